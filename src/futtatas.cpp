@@ -1,0 +1,224 @@
+#include "futtatas.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <unordered_map>
+
+#include "muveletek.h"
+#include "tablafajl.h"
+
+namespace {
+
+constexpr const char* kesz = "Kesz!";
+constexpr const char* hianyzo_parameter = "Hianyzo parameter!";
+constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
+
+// A name as it may appear in a message: control bytes are shown escaped, so that a name
+// cannot move the cursor or end the line of the terminal that shows the message.
+std::string kiirhato(std::string_view nev) {
+  std::string ki;
+  for (const char c : nev) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      ki += "\\n";
+    } else if (c == '\r') {
+      ki += "\\r";
+    } else if (c == '\t') {
+      ki += "\\t";
+    } else if (b < 0x20 || b == 0x7f) {
+      static const char jegy[] = "0123456789abcdef";
+      ki += "\\x";
+      ki += jegy[b >> 4];
+      ki += jegy[b & 15];
+    } else {
+      ki += c;
+    }
+  }
+  return ki;
+}
+
+std::string hianyzo_tabla(std::string_view nev) {
+  return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
+}
+
+// A row of an input table.
+std::string rovid_bemeneti_sor(const tabla& t, std::size_t sor) {
+  const std::uint64_t hely = sor_helye(t.sorok, sor);
+  if (hely == 0) return "Tul rovid sor a(z) \"" + kiirhato(t.nev) + "\" tablaban!";
+  return "Tul rovid sor a bemeneti fajl " + std::to_string(hely) + ". soraban (\"" +
+         kiirhato(t.nev) + "\" tabla)!";
+}
+
+// A row of a join result, known by the input line it was built from.
+std::string rovid_eredmeny_sor(std::uint64_t hely) {
+  if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
+  return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + std::to_string(hely) +
+         ". sorabol)!";
+}
+
+// Where the last step of the run takes its rows from: one table alone (a one-entry join
+// list) or the join of the run so far with the last table.
+struct utolso_lepes {
+  const tabla* bal = nullptr;
+  const tabla* jobb = nullptr;  // null: the rows of bal alone
+  bool bal_bemeneti = true;     // bal is an input table, not a join result
+  join_terv terv;
+  std::vector<std::string> oszlopok;
+};
+
+// Calls sor(cells, input line) for each row of the last step, in order, until it returns false.
+template <class F>
+void sorokat_bejar(const utolso_lepes& u, F&& sor) {
+  std::vector<std::string_view> b, j, ki;
+  if (u.jobb == nullptr) {
+    for (std::size_t i = 0; i < sorok_szama(u.bal->sorok); ++i) {
+      cellakra_bont(sor_szovege(u.bal->sorok, i), b);
+      if (!sor(b, i)) return;
+    }
+    return;
+  }
+  join_bejar(*u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
+    cellakra_bont(sor_szovege(u.bal->sorok, l), b);
+    for (const std::uint32_t r : jobbak) {
+      cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+      join_sort_epit(b, j, u.terv, ki);
+      if (!sor(ki, join_sor_helye(*u.bal, l, b.size(), *u.jobb, r, j.size()))) return false;
+    }
+    return true;
+  });
+}
+
+// The ordering needs a cell for every column in every row of two or more columns; a short
+// row can only come from an operand row shorter than its header.
+hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
+  const std::size_t n = u.oszlopok.size();
+  if (n < 2) return std::nullopt;
+  const bool lehet_rovid = u.bal->sorok.legrovidebb < u.bal->oszlopok.size() ||
+                           (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
+  if (!lehet_rovid) return std::nullopt;
+  hibauzenet hiba;
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t hely) {
+    if (cellak.size() >= n) return true;
+    if (u.jobb == nullptr && u.bal_bemeneti) hiba = rovid_bemeneti_sor(*u.bal, hely);
+    else hiba = rovid_eredmeny_sor(u.jobb == nullptr ? sor_helye(u.bal->sorok, hely) : hely);
+    return false;
+  });
+  return hiba;
+}
+
+}  // namespace
+
+futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
+                                  const std::vector<tabla>& tablak, const kimenet_cel& cel) {
+  std::unordered_map<std::string_view, const tabla*> elso_ilyen;
+  elso_ilyen.reserve(tablak.size());
+  for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
+  const auto keres = [&](const std::string& nev) -> const tabla* {
+    const auto talalt = elso_ilyen.find(nev);
+    return talalt == elso_ilyen.end() ? nullptr : talalt->second;
+  };
+
+  utolso_lepes u;
+  tabla koztes;  // the join of the run so far, when more than two tables take part
+  if (!join_lista.empty()) {
+    u.bal = keres(join_lista[0]);
+    if (u.bal == nullptr) return {1, hianyzo_tabla(join_lista[0])};
+    for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
+      const tabla* jobb = keres(join_lista[i]);
+      if (jobb == nullptr) return {1, hianyzo_tabla(join_lista[i])};
+      join_eredmeny e = join(*u.bal, *jobb);
+      if (e.hiba) {
+        if (!e.hiba->bal) return {1, rovid_bemeneti_sor(*jobb, e.hiba->sor)};
+        if (u.bal_bemeneti) return {1, rovid_bemeneti_sor(*u.bal, e.hiba->sor)};
+        return {1, rovid_eredmeny_sor(sor_helye(u.bal->sorok, e.hiba->sor))};
+      }
+      koztes = std::move(e.eredmeny);
+      u.bal = &koztes;
+      u.bal_bemeneti = false;
+    }
+    if (join_lista.size() == 1) {
+      u.oszlopok = u.bal->oszlopok;
+    } else {
+      u.jobb = keres(join_lista.back());
+      if (u.jobb == nullptr) return {1, hianyzo_tabla(join_lista.back())};
+      if (std::optional<rovid_sor> h = join_elokeszit(*u.bal, *u.jobb, u.terv)) {
+        if (!h->bal) return {1, rovid_bemeneti_sor(*u.jobb, h->sor)};
+        if (u.bal_bemeneti) return {1, rovid_bemeneti_sor(*u.bal, h->sor)};
+        return {1, rovid_eredmeny_sor(sor_helye(u.bal->sorok, h->sor))};
+      }
+      u.oszlopok = u.terv.oszlopok;
+    }
+    if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return {1, *h};
+  }
+
+  const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);
+  std::vector<std::string> rendezett(u.oszlopok.size());
+  for (std::size_t j = 0; j < sorrend.size(); ++j) rendezett[j] = u.oszlopok[sorrend[j]];
+
+  kimenet k;
+  if (cel.memoria != nullptr) {
+    memoriaba_nyit(k, *cel.memoria);
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+    return {1, *h};
+  }
+  join_listat_ir(k, join_lista);
+  for (const tabla& t : tablak) tablat_ir(k, t);
+  if (!rendezett.empty()) {
+    tablafejet_ir(k, "result", rendezett);
+    std::vector<std::string_view> ki;
+    sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t) {
+      rendezett_sor(cellak, sorrend, ki);
+      sort_ir(k, ki);
+      return !k.hibas;
+    });
+  }
+  if (hibauzenet h = kimenet_zar(k)) return {1, *h};
+  return {0, kesz};
+}
+
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet) {
+  std::vector<std::string> join_lista;
+  std::vector<tabla> tablak;
+  if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak)) return {1, *h};
+  kimenet_cel cel;
+  cel.memoria = &kimenet;
+  return osszekapcsol_es_ir(join_lista, tablak, cel);
+}
+
+namespace {
+
+[[noreturn]] void elfogyott() {
+  kimenet_veszhelyzetben_elvet();
+  const std::string_view uzenet = elfogyott_a_memoria;
+  if (::write(STDOUT_FILENO, uzenet.data(), uzenet.size()) < 0) {
+    // Nothing is left to tell it with.
+  }
+  ::_exit(1);
+}
+
+futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
+  if (argc != 3) return {2, hianyzo_parameter};
+  std::vector<std::string> join_lista;
+  std::vector<tabla> tablak;
+  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak)) return {1, *h};
+  kimenet_cel cel;
+  cel.utvonal = argv[2];
+  return osszekapcsol_es_ir(join_lista, tablak, cel);
+}
+
+}  // namespace
+
+int futtat(int argc, char** argv) {
+  std::set_new_handler(elfogyott);
+  // A closed pipe or a file-size limit must surface as a failed write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const futas_eredmeny e = fajlokkal_futtat(argc, argv);
+  std::fwrite(e.uzenet.data(), 1, e.uzenet.size(), stdout);
+  std::fflush(stdout);
+  return e.kod;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The driver: checks the command line, reads the input, folds the join over the join list
+// from left to right, orders the result's columns, writes the output and names the outcome
+// in one message. It alone decides exit statuses and prints.
+
+#include <string>
+#include <vector>
+
+#include "tabla.h"
+
+struct futas_eredmeny {
+  int kod;              // exit status: 0 done, 1 failed, 2 wrong command line
+  std::string uzenet;   // the one message of the run, without a line break
+};
+
+/// Where the output goes: the file at `utvonal`, or `*memoria` when that is set.
+struct kimenet_cel {
+  std::string utvonal;
+  std::string* memoria = nullptr;
+};
+
+/// The join run and the writing over tables already read. The output is opened only once
+/// the run can no longer fail except by a failing write, and the last join streams into it.
+futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
+                                  const std::vector<tabla>& tablak, const kimenet_cel& cel);
+
+/// A whole run over a table file held in memory; the output bytes land in `kimenet`.
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet);
+
+/// The program itself: prints the run's message and returns its exit status.
+int futtat(int argc, char** argv);

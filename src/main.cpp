@@ -1,0 +1,3 @@
+#include "futtatas.h"
+
+int main(int argc, char** argv) { return futtat(argc, argv); }

@@ -1,0 +1,319 @@
+#include "muveletek.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::uint32_t nincs = 0xffffffffu;
+
+std::uint64_t kever(std::uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xd6e8feb86659fd93ull;
+  x ^= x >> 32;
+  x *= 0xd6e8feb86659fd93ull;
+  x ^= x >> 32;
+  return x;
+}
+
+std::uint64_t cella_hash(std::string_view c, std::uint64_t h) {
+  const char* p = c.data();
+  std::size_t n = c.size();
+  h = (h ^ n) * 0x9e3779b97f4a7c15ull;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = std::rotl(h ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = std::rotl(h ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+  }
+  return h;
+}
+
+std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
+                         const std::vector<std::size_t>& poz) {
+  std::uint64_t h = 0;
+  for (std::size_t p : poz) h = cella_hash(cellak[p], h);
+  return kever(h);
+}
+
+// Cell `poz` of a stored row, which must have it.
+std::string_view cella(std::string_view sor, std::size_t poz) {
+  const char* p = sor.data();
+  const char* vege = p + sor.size();
+  for (; poz > 0; --poz) p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(vege - p))) + 1;
+  const void* v = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
+  return {p, static_cast<std::size_t>((v ? static_cast<const char*>(v) : vege) - p)};
+}
+
+bool kulcs_egyezik(const std::vector<std::string_view>& bal_cellak, std::string_view jobb_sor,
+                   const join_terv& terv) {
+  for (std::size_t k = 0; k < terv.bal_poz.size(); ++k)
+    if (bal_cellak[terv.bal_poz[k]] != cella(jobb_sor, terv.jobb_poz[k])) return false;
+  return true;
+}
+
+enum class proba { kulonbozik, egyezik, rovid_bal, rovid_jobb };
+
+// The nested scan's test of one combination, pair by pair, stopping at the first difference.
+proba parokat_probal(const std::vector<std::string_view>& b, const std::vector<std::string_view>& j,
+                     const join_terv& terv) {
+  for (std::size_t k = 0; k < terv.bal_poz.size(); ++k) {
+    if (terv.bal_poz[k] >= b.size()) return proba::rovid_bal;
+    if (terv.jobb_poz[k] >= j.size()) return proba::rovid_jobb;
+    if (b[terv.bal_poz[k]] != j[terv.jobb_poz[k]]) return proba::kulonbozik;
+  }
+  return proba::egyezik;
+}
+
+// Rows too short for a paired position can never match (the test would have to read the
+// missing cell), but they can fail. Only they are compared one by one.
+std::optional<rovid_sor> rovid_sort_keres(const tabla& bal, const tabla& jobb,
+                                          const join_terv& terv) {
+  const std::size_t nb = sorok_szama(bal.sorok), nj = sorok_szama(jobb.sorok);
+  std::vector<std::string_view> b, j;
+  std::vector<std::uint32_t> rovid_jobbak;
+  if (jobb.sorok.legrovidebb < terv.jobb_kell) {
+    for (std::size_t r = 0; r < nj; ++r) {
+      cellakra_bont(sor_szovege(jobb.sorok, r), j);
+      if (j.size() < terv.jobb_kell) rovid_jobbak.push_back(static_cast<std::uint32_t>(r));
+    }
+  }
+  const bool van_rovid_bal = bal.sorok.legrovidebb < terv.bal_kell;
+  if (!van_rovid_bal && rovid_jobbak.empty()) return std::nullopt;
+  for (std::size_t l = 0; l < nb; ++l) {
+    cellakra_bont(sor_szovege(bal.sorok, l), b);
+    const bool minden_jobb = b.size() < terv.bal_kell;
+    const std::size_t darab = minden_jobb ? nj : rovid_jobbak.size();
+    for (std::size_t i = 0; i < darab; ++i) {
+      const std::size_t r = minden_jobb ? i : rovid_jobbak[i];
+      cellakra_bont(sor_szovege(jobb.sorok, r), j);
+      switch (parokat_probal(b, j, terv)) {
+        case proba::rovid_bal: return rovid_sor{true, l};
+        case proba::rovid_jobb: return rovid_sor{false, r};
+        default: break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void jobbat_indexel(const tabla& jobb, join_terv& terv) {
+  const std::size_t nj = sorok_szama(jobb.sorok);
+  if (terv.bal_poz.empty()) {
+    // No pairs: every left row matches every right row.
+    terv.sorrend.resize(nj);
+    std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
+    return;
+  }
+  const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
+  const std::uint64_t maszk = meret - 1;
+  terv.rekeszek.assign(meret, 0);
+  std::vector<std::uint32_t> csoportja(nj, nincs);
+  std::vector<std::uint32_t> kepviselo;  // the first row of each group
+  std::vector<std::string_view> j;
+  for (std::size_t r = 0; r < nj; ++r) {
+    const std::string_view sor = sor_szovege(jobb.sorok, r);
+    cellakra_bont(sor, j);
+    if (j.size() < terv.jobb_kell) continue;
+    const std::uint64_t h = kulcs_hash(j, terv.jobb_poz);
+    const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+    for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
+      const std::uint64_t rekesz = terv.rekeszek[i];
+      if (rekesz == 0) {
+        const auto g = static_cast<std::uint32_t>(kepviselo.size());
+        kepviselo.push_back(static_cast<std::uint32_t>(r));
+        terv.rekeszek[i] = ujjlenyomat | (g + 1ull);
+        csoportja[r] = g;
+        break;
+      }
+      if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+      const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+      const std::string_view kep = sor_szovege(jobb.sorok, kepviselo[g]);
+      bool egyezik = true;
+      for (std::size_t k = 0; k < terv.jobb_poz.size() && egyezik; ++k)
+        egyezik = j[terv.jobb_poz[k]] == cella(kep, terv.jobb_poz[k]);
+      if (egyezik) {
+        csoportja[r] = g;
+        break;
+      }
+    }
+  }
+  // Counting sort by group keeps each group's rows in right-row order.
+  terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
+  for (std::uint32_t g : csoportja)
+    if (g != nincs) ++terv.csoport_eleje[g + 1];
+  for (std::size_t g = 1; g < terv.csoport_eleje.size(); ++g)
+    terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
+  terv.sorrend.resize(terv.csoport_eleje.back());
+  std::vector<std::uint32_t> hova(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1);
+  for (std::size_t r = 0; r < nj; ++r)
+    if (csoportja[r] != nincs) terv.sorrend[hova[csoportja[r]]++] = static_cast<std::uint32_t>(r);
+}
+
+}  // namespace
+
+std::optional<rovid_sor> join_elokeszit(const tabla& bal, const tabla& jobb, join_terv& terv) {
+  terv = join_terv{};
+  terv.oszlopok = bal.oszlopok;
+  std::unordered_map<std::string_view, std::size_t> elso_bal;
+  elso_bal.reserve(bal.oszlopok.size());
+  for (std::size_t i = 0; i < bal.oszlopok.size(); ++i) elso_bal.try_emplace(bal.oszlopok[i], i);
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    const auto talalt = elso_bal.find(jobb.oszlopok[j]);
+    if (talalt == elso_bal.end()) {
+      terv.oszlopok.push_back(jobb.oszlopok[j]);
+    } else {
+      terv.bal_poz.push_back(talalt->second);
+      terv.jobb_poz.push_back(j);
+      terv.bal_kell = std::max(terv.bal_kell, talalt->second + 1);
+      terv.jobb_kell = j + 1;
+    }
+  }
+  terv.jobb_parban.assign(terv.jobb_kell, 0);
+  for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
+
+  if (sorok_szama(bal.sorok) == 0 || sorok_szama(jobb.sorok) == 0) return std::nullopt;
+  if (!terv.bal_poz.empty())
+    if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return h;
+  jobbat_indexel(jobb, terv);
+  return std::nullopt;
+}
+
+void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
+                const join_kiado& kiad) {
+  const std::size_t nb = sorok_szama(bal.sorok);
+  if (terv.sorrend.empty()) return;
+  if (terv.bal_poz.empty()) {
+    const std::span<const std::uint32_t> mind(terv.sorrend);
+    for (std::size_t l = 0; l < nb; ++l)
+      if (!kiad(l, mind)) return;
+    return;
+  }
+  const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  std::vector<std::string_view> b;
+  for (std::size_t l = 0; l < nb; ++l) {
+    cellakra_bont(sor_szovege(bal.sorok, l), b);
+    if (b.size() < terv.bal_kell) continue;
+    const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
+    const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+    for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
+      const std::uint64_t rekesz = terv.rekeszek[i];
+      if (rekesz == 0) break;
+      if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+      const std::size_t g = (rekesz & 0xffffffffull) - 1;
+      const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
+      if (!kulcs_egyezik(b, sor_szovege(jobb.sorok, terv.sorrend[eleje]), terv)) continue;
+      if (!kiad(l, std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
+        return;
+      break;
+    }
+  }
+}
+
+void join_sort_epit(const std::vector<std::string_view>& bal,
+                    const std::vector<std::string_view>& jobb, const join_terv& terv,
+                    std::vector<std::string_view>& ki) {
+  ki.assign(bal.begin(), bal.end());
+  for (std::size_t p = 0; p < jobb.size(); ++p)
+    if (p >= terv.jobb_parban.size() || !terv.jobb_parban[p]) ki.push_back(jobb[p]);
+}
+
+std::uint64_t join_sor_helye(const tabla& bal, std::size_t bal_sor, std::size_t bal_cellak,
+                             const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak) {
+  if (bal_cellak >= bal.oszlopok.size() && jobb_cellak < jobb.oszlopok.size())
+    if (const std::uint64_t hely = sor_helye(jobb.sorok, jobb_sor)) return hely;
+  return sor_helye(bal.sorok, bal_sor);
+}
+
+join_eredmeny join(const tabla& bal, const tabla& jobb) {
+  join_eredmeny e;
+  join_terv terv;
+  if ((e.hiba = join_elokeszit(bal, jobb, terv))) return e;
+  e.eredmeny.oszlopok = terv.oszlopok;
+  std::vector<std::string_view> b, j, sor;
+  join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
+    cellakra_bont(sor_szovege(bal.sorok, l), b);
+    for (std::uint32_t r : jobbak) {
+      cellakra_bont(sor_szovege(jobb.sorok, r), j);
+      join_sort_epit(b, j, terv, sor);
+      sor_hozzaad(e.eredmeny.sorok, sor, join_sor_helye(bal, l, b.size(), jobb, r, j.size()));
+    }
+    return true;
+  });
+  return e;
+}
+
+std::vector<std::size_t> rendez_sorrend(const std::vector<std::string>& oszlopok) {
+  const std::size_t n = oszlopok.size();
+  std::vector<std::size_t> sorrend(n);
+  std::iota(sorrend.begin(), sorrend.end(), std::size_t{0});
+  if (n < 2) return sorrend;
+  // A tournament tree over the positions; each node holds the first position of its range
+  // with the greatest name, so each pass of the selection sort costs log n comparisons.
+  constexpr std::size_t ures = static_cast<std::size_t>(-1);
+  const std::size_t levelek = std::bit_ceil(n);
+  std::vector<std::size_t> fa(2 * levelek, ures);
+  const auto gyoztes = [&](std::size_t elol, std::size_t hatul) {
+    if (elol == ures) return hatul;
+    if (hatul == ures) return elol;
+    return oszlopok[sorrend[hatul]] > oszlopok[sorrend[elol]] ? hatul : elol;
+  };
+  const auto frissit = [&](std::size_t poz, std::size_t ertek) {
+    std::size_t i = levelek + poz;
+    fa[i] = ertek;
+    for (i /= 2; i > 0; i /= 2) fa[i] = gyoztes(fa[2 * i], fa[2 * i + 1]);
+  };
+  for (std::size_t i = 0; i < n; ++i) fa[levelek + i] = i;
+  for (std::size_t i = levelek - 1; i > 0; --i) fa[i] = gyoztes(fa[2 * i], fa[2 * i + 1]);
+  for (std::size_t hatar = n - 1; hatar > 0; --hatar) {
+    const std::size_t legnagyobb = fa[1];
+    std::swap(sorrend[hatar], sorrend[legnagyobb]);
+    frissit(hatar, ures);
+    if (legnagyobb != hatar) frissit(legnagyobb, legnagyobb);
+  }
+  return sorrend;
+}
+
+void rendezett_sor(const std::vector<std::string_view>& cellak,
+                   const std::vector<std::size_t>& sorrend, std::vector<std::string_view>& ki) {
+  ki.resize(cellak.size());
+  for (std::size_t j = 0; j < sorrend.size(); ++j) ki[j] = cellak[sorrend[j]];
+  for (std::size_t j = sorrend.size(); j < cellak.size(); ++j) ki[j] = cellak[j];
+}
+
+std::optional<std::size_t> rendez(tabla& t) {
+  const std::size_t n = t.oszlopok.size();
+  if (n < 2) return std::nullopt;
+  const std::size_t db = sorok_szama(t.sorok);
+  std::vector<std::string_view> cellak, ki;
+  if (t.sorok.legrovidebb < n) {
+    for (std::size_t i = 0; i < db; ++i) {
+      cellakra_bont(sor_szovege(t.sorok, i), cellak);
+      if (cellak.size() < n) return i;
+    }
+  }
+  const std::vector<std::size_t> sorrend = rendez_sorrend(t.oszlopok);
+  std::vector<std::string> oszlopok(n);
+  for (std::size_t j = 0; j < n; ++j) oszlopok[j] = std::move(t.oszlopok[sorrend[j]]);
+  t.oszlopok = std::move(oszlopok);
+  sortar uj;
+  uj.elso_sor = t.sorok.elso_sor;
+  for (std::size_t i = 0; i < db; ++i) {
+    cellakra_bont(sor_szovege(t.sorok, i), cellak);
+    rendezett_sor(cellak, sorrend, ki);
+    sor_hozzaad(uj, ki);
+  }
+  uj.helyek = std::move(t.sorok.helyek);
+  t.sorok = std::move(uj);
+  return std::nullopt;
+}

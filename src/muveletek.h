@@ -1,0 +1,81 @@
+#pragma once
+// The relational operations: the natural join of two tables (`join`) and the ordering of a
+// table's columns by name (`rendez`). Each comes in two layers: a prepared form that hands
+// out result rows one by one (so the last join can stream into the writer) and the plain
+// function over whole tables built on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabla.h"
+
+/// A row that ends before a position that has to be read.
+struct rovid_sor {
+  bool bal;         // the row is in the left operand (else in the right one)
+  std::size_t sor;  // its number there
+  bool operator==(const rovid_sor&) const = default;
+};
+
+/// A join of two tables, ready to hand out its result rows.
+struct join_terv {
+  std::vector<std::string> oszlopok;             // the result's columns
+  std::vector<std::size_t> bal_poz, jobb_poz;    // the pairs, in the right table's column order
+  std::vector<char> jobb_parban;                 // per right position: taken by a pair
+  std::size_t bal_kell = 0, jobb_kell = 0;       // cells a row needs to hold every paired position
+  // The right rows that hold every paired position, grouped by their paired cells; group g
+  // is sorrend[csoport_eleje[g]] .. sorrend[csoport_eleje[g + 1] - 1], in right-row order.
+  std::vector<std::uint32_t> csoport_eleje;
+  std::vector<std::uint32_t> sorrend;
+  std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+};
+
+/// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
+/// first row, in the order of a nested scan over both tables, that ends before a paired
+/// position the scan reaches.
+std::optional<rovid_sor> join_elokeszit(const tabla& bal, const tabla& jobb, join_terv& terv);
+
+/// Called for each left row with matches, in left-row order, with its matching right rows in
+/// right-row order; returning false stops the join.
+using join_kiado =
+    std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok)>;
+
+/// Hands out the matches of a join prepared by join_elokeszit for the same two tables.
+void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
+                const join_kiado& kiad);
+
+/// A result row: every left cell, then every right cell whose position is not in a pair.
+void join_sort_epit(const std::vector<std::string_view>& bal,
+                    const std::vector<std::string_view>& jobb, const join_terv& terv,
+                    std::vector<std::string_view>& ki);
+
+/// The input line behind a result row: that of an operand row shorter than its header (the
+/// likely cause of a short result row), else the left row's.
+std::uint64_t join_sor_helye(const tabla& bal, std::size_t bal_sor, std::size_t bal_cellak,
+                             const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak);
+
+struct join_eredmeny {
+  tabla eredmeny;                  // unnamed; meaningful only without hiba
+  std::optional<rovid_sor> hiba;
+};
+
+/// The natural join of two tables, its rows in left-major order.
+join_eredmeny join(const tabla& bal, const tabla& jobb);
+
+/// The column order `rendez` reaches: the column at position j comes from position sorrend[j].
+/// The same exchanges as a selection sort that moves the first greatest name to the back.
+std::vector<std::size_t> rendez_sorrend(const std::vector<std::string>& oszlopok);
+
+/// A row put in the column order `sorrend`; cells beyond the columns keep their places.
+void rendezett_sor(const std::vector<std::string_view>& cellak,
+                   const std::vector<std::size_t>& sorrend, std::vector<std::string_view>& ki);
+
+/// Orders the columns of t by name, moving every row's cells with them. With two or more
+/// columns every row must hold a cell for each; the first that does not is returned and t is
+/// left unchanged.
+std::optional<std::size_t> rendez(tabla& t);

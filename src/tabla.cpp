@@ -1,0 +1,86 @@
+#include "tabla.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+std::string_view sor_szovege(const sortar& s, std::size_t i) {
+  const std::string& t = *s.tar;
+  const char* eleje = t.data() + s.kezdet[i];
+  const void* vege = std::memchr(eleje, '\n', t.size() - s.kezdet[i]);
+  assert(vege != nullptr);
+  return {eleje, static_cast<std::size_t>(static_cast<const char*>(vege) - eleje)};
+}
+
+std::uint64_t sor_helye(const sortar& s, std::size_t i) {
+  if (!s.helyek.empty()) return s.helyek[i];
+  return s.elso_sor == 0 ? 0 : s.elso_sor + i;
+}
+
+void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::uint64_t hely) {
+  assert(!cellak.empty());
+  std::string& t = *s.tar;
+  if (hely != 0 || !s.helyek.empty()) {
+    // The first row with a known line turns the table to one line per row.
+    if (s.helyek.empty())
+      for (std::size_t i = 0; i < s.kezdet.size(); ++i) s.helyek.push_back(sor_helye(s, i));
+    s.helyek.push_back(hely);
+  }
+  s.kezdet.push_back(t.size());
+  for (std::size_t i = 0; i < cellak.size(); ++i) {
+    assert(cellak[i].find_first_of(",\n") == std::string_view::npos);
+    if (i > 0) t.push_back(',');
+    t.append(cellak[i]);
+  }
+  t.push_back('\n');
+  s.legrovidebb = std::min(s.legrovidebb, cellak.size());
+}
+
+void cellakra_bont(std::string_view sor, std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  const char* p = sor.data();
+  const char* vege = p + sor.size();
+  for (;;) {
+    const void* vesszo = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
+    const char* cella_vege = vesszo ? static_cast<const char*>(vesszo) : vege;
+    cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
+    if (cella_vege == vege) return;
+    p = cella_vege + 1;
+  }
+}
+
+std::vector<std::string> sor_cellai(const sortar& s, std::size_t i) {
+  std::vector<std::string_view> cellak;
+  cellakra_bont(sor_szovege(s, i), cellak);
+  return {cellak.begin(), cellak.end()};
+}
+
+std::vector<std::string_view> darabol(std::string_view szoveg, std::string_view hatarolo,
+                                      int korlat) {
+  assert(!hatarolo.empty());
+  std::vector<std::string_view> darabok;
+  if (szoveg.empty()) return darabok;
+  if (korlat < 0) korlat = 1;
+  std::size_t eleje = 0;
+  int darabszam = 1;
+  while (korlat == 0 || darabszam < korlat) {
+    const std::size_t talalat = szoveg.find(hatarolo, eleje);
+    if (talalat == std::string_view::npos) break;
+    darabok.push_back(szoveg.substr(eleje, talalat - eleje));
+    eleje = talalat + hatarolo.size();
+    ++darabszam;
+  }
+  darabok.push_back(szoveg.substr(eleje));
+  return darabok;
+}
+
+std::string_view tisztitott(std::string_view szoveg) {
+  const std::size_t elso = szoveg.find_first_not_of(' ');
+  if (elso == std::string_view::npos) return szoveg;
+  const std::size_t utolso = szoveg.find_last_not_of(' ');
+  return szoveg.substr(elso, utolso - elso + 1);
+}
+
+void tisztit(std::vector<std::string_view>& lista) {
+  for (std::string_view& elem : lista) elem = tisztitott(elem);
+}
