@@ -10,12 +10,43 @@
 
 #include "muveletek.h"
 #include "tablafajl.h"
+#include "verzio.h"
 
 namespace {
 
 constexpr const char* kesz = "Kesz!";
 constexpr const char* hianyzo_parameter = "Hianyzo parameter!";
 constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
+
+constexpr const char* sugo =
+    "Hasznalat: tablajoin BEMENET KIMENET\n"
+    "           tablajoin --help | --version\n"
+    "\n"
+    "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
+    "az azonos nevu oszlopaikon (natural join), az eredmeny oszlopait nev szerint\n"
+    "rendezi, es a KIMENET fajlba irja a join listat, minden bemeneti tablat es\n"
+    "utolsokent az eredmenyt \"result\" neven.\n"
+    "\n"
+    "A fajl ures sorokkal elvalasztott blokkokbol all. Az elso blokk a join lista,\n"
+    "a tobbi egy-egy tabla: a fejlec NEV(oszlop, ...), alatta soronkent a vesszovel\n"
+    "elvalasztott cellak. Idezojel nincs; az oszlopnevek es a cellak szelerol csak a\n"
+    "szokozok vagodnak le.\n"
+    "\n"
+    "  join(A, B)\n"
+    "\n"
+    "  A(x, k)\n"
+    "  p, 1\n"
+    "\n"
+    "  B(k, a)\n"
+    "  1, m\n"
+    "\n"
+    "Egyetlen uzenet a szabvanyos kimeneten, sortores nelkul:\n"
+    "  Kesz!               kilepesi kod 0: a kimenet elkeszult\n"
+    "  Hianyzo parameter!  kilepesi kod 2: nem ket parameter\n"
+    "  minden mas uzenet   kilepesi kod 1: a bemenet hibas vagy nem olvashato, vagy\n"
+    "                      a kimenet nem irhato; a kimeneti fajl ilyenkor valtozatlan\n"
+    "\n"
+    "Reszletek: man tablajoin\n";
 
 // A name as it may appear in a message: control bytes are shown escaped, so that a name
 // cannot move the cursor or end the line of the terminal that shows the message.
@@ -201,6 +232,11 @@ namespace {
 }
 
 futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
+  // Options count only alone: with two arguments "--help" is a file name like any other.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return {0, sugo};
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    return {0, "tablajoin " TABLAJOIN_VERZIO "\n"};
+  }
   if (argc != 3) return {2, hianyzo_parameter};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
