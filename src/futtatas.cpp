@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "haladas.h"
 #include "muveletek.h"
 #include "tablafajl.h"
 #include "verzio.h"
@@ -145,6 +146,7 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel) {
+  haladas_szakasz(szakasz::osszekapcsolas);
   std::unordered_map<std::string_view, const tabla*> elso_ilyen;
   elso_ilyen.reserve(tablak.size());
   for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
@@ -196,6 +198,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
   } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
     return {1, *h};
   }
+  haladas_szakasz(szakasz::iras);
   join_listat_ir(k, join_lista);
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!rendezett.empty()) {
@@ -204,6 +207,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
     sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t) {
       rendezett_sor(cellak, sorrend, ki);
       sort_ir(k, ki);
+      ++haladas_eredmeny_sorai;
       return !k.hibas;
     });
   }
@@ -224,6 +228,7 @@ namespace {
 
 [[noreturn]] void elfogyott() {
   kimenet_veszhelyzetben_elvet();
+  haladas_torol();
   const std::string_view uzenet = elfogyott_a_memoria;
   if (::write(STDOUT_FILENO, uzenet.data(), uzenet.size()) < 0) {
     // Nothing is left to tell it with.
@@ -253,7 +258,9 @@ int futtat(int argc, char** argv) {
   // A closed pipe or a file-size limit must surface as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  haladas_indul();
   const futas_eredmeny e = fajlokkal_futtat(argc, argv);
+  haladas_torol();
   std::fwrite(e.uzenet.data(), 1, e.uzenet.size(), stdout);
   std::fflush(stdout);
   return e.kod;

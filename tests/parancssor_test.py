@@ -31,12 +31,12 @@ def nagy_bemenet(ut, sorok):
         f.write(b"".join(b"%d,b%d\n" % (i, i) for i in range(sorok)))
 
 
-def terminalon_futtat(args, cwd, env):
-    """Runs the tool with standard error on a pseudo-terminal and standard output on a pipe;
-    returns (exit status, stdout bytes, bytes that reached the terminal)."""
+def terminalon_futtat(args, cwd, env, kimenet_is=False):
+    """Runs the tool with standard error on a pseudo-terminal, and standard output there too
+    or on a pipe; returns (exit status, stdout bytes, bytes that reached the terminal)."""
     mester, szolga = pty.openpty()
-    p = subprocess.Popen([BIN, *args], cwd=cwd, env=env, stdout=subprocess.PIPE,
-                         stderr=szolga, stdin=subprocess.DEVNULL)
+    p = subprocess.Popen([BIN, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                         stdout=szolga if kimenet_is else subprocess.PIPE, stderr=szolga)
     os.close(szolga)
     terminal = b""
     while True:
@@ -52,8 +52,10 @@ def terminalon_futtat(args, cwd, env):
             break
         terminal += darab
     os.close(mester)
-    kimenet = p.stdout.read()
-    p.stdout.close()
+    kimenet = b""
+    if not kimenet_is:
+        kimenet = p.stdout.read()
+        p.stdout.close()
     return p.wait(timeout=120), kimenet, terminal
 
 
@@ -94,6 +96,73 @@ class Opciok(unittest.TestCase):
         r = futtat(["--help", "--version"], self.dir)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"Hibas fajlnev!", b""))
         self.assertEqual(os.listdir(self.dir), [])
+
+
+class Haladas(unittest.TestCase):
+    """The progress line. TABLAJOIN_HALADAS_MS=0 shows it from the first moment of the run,
+    so that a small input exercises every phase."""
+
+    def setUp(self):
+        self.mappa = tempfile.TemporaryDirectory()
+        self.dir = self.mappa.name
+        self.be = os.path.join(self.dir, "be.txt")
+        nagy_bemenet(self.be, 200_000)
+        self.vart = futtat([self.be, "vart.txt"], self.dir)
+        self.assertEqual(self.vart.stdout, b"Kesz!")
+        with open(os.path.join(self.dir, "vart.txt"), "rb") as f:
+            self.vart_kimenet = f.read()
+
+    def tearDown(self):
+        self.mappa.cleanup()
+
+    def kornyezet(self, ms):
+        env = dict(os.environ)
+        env.pop("TABLAJOIN_HALADAS_MS", None)
+        if ms is not None:
+            env["TABLAJOIN_HALADAS_MS"] = ms
+        return env
+
+    def kimenet(self):
+        with open(os.path.join(self.dir, "ki.txt"), "rb") as f:
+            return f.read()
+
+    def test_on_a_terminal_shows_each_phase_and_erases_the_line(self):
+        kod, ki, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"))
+        self.assertEqual((kod, ki), (0, b"Kesz!"))
+        self.assertEqual(self.kimenet(), self.vart_kimenet)
+        for minta in (rb"\rolvasas: \d+ / \d+ MiB", rb"\rolvasas: \d+ MiB, \d+\. sor",
+                      rb"\rosszekapcsolas", rb"\riras: \d+ MiB, \d+ sor"):
+            self.assertRegex(terminal, minta)
+        # Each line is drawn over the one before, and the last write blanks what the longest
+        # line covered and returns to the line's start.
+        self.assertNotIn(b"\n", terminal)
+        self.assertTrue(terminal.startswith(b"\r"))
+        leghosszabb = max(len(d) for d in terminal.split(b"\r"))
+        self.assertTrue(terminal.endswith(b"\r" + b" " * leghosszabb + b"\r"))
+
+    def test_the_line_is_gone_before_the_closing_message(self):
+        kod, _, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"),
+                                             kimenet_is=True)
+        self.assertEqual(kod, 0)
+        self.assertRegex(terminal, rb"iras: [^\r]*\r +\rKesz!$")
+
+    def test_a_short_run_shows_nothing_on_a_terminal(self):
+        with open(self.be, "wb") as f:
+            f.write(PELDA)
+        kod, ki, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet(None))
+        self.assertEqual((kod, ki, terminal), (0, b"Kesz!", b""))
+
+    def test_a_failing_run_erases_the_line_before_its_message(self):
+        kod, _, terminal = terminalon_futtat([self.be, "nincs/ki.txt"], self.dir,
+                                             self.kornyezet("0"), kimenet_is=True)
+        self.assertEqual(kod, 1)
+        self.assertRegex(terminal, rb"osszekapcsolas *\r +\rA kimeneti fajl nem hozhato letre!$")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "nincs")))
+
+    def test_without_a_terminal_nothing_reaches_stderr(self):
+        r = futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+        self.assertEqual(self.kimenet(), self.vart_kimenet)
 
 
 if __name__ == "__main__":
