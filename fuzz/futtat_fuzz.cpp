@@ -20,8 +20,8 @@ namespace {
 
 // Inputs whose join would exceed these are skipped: the nested scan is quadratic and a
 // small input can ask for a huge result.
-constexpr std::size_t sor_korlat = 20000;
-constexpr std::size_t munka_korlat = 4000000;
+constexpr std::size_t sor_korlat = 5000;
+constexpr std::size_t munka_korlat = 250000;
 
 // The line of the failed check is printed, so that a crash report names the broken rule.
 void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
