@@ -53,7 +53,8 @@ def futtat(tablajoin, be, ki, fajlmeret=None, cimter=None, idokorlat=300):
         p.kill()
         p.communicate()
         raise Hiba(f"nem ert veget {idokorlat} s alatt")
-    # The peak of all runs so far: each case measures memory on its first run only.
+    # The peak of all runs so far, this interpreter's pages at the fork included: an upper
+    # bound, and each case reads it after its first run only.
     rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
     return p.returncode, kimenet, rss
 
