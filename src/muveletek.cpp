@@ -45,19 +45,23 @@ std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
   return kever(h);
 }
 
-// Cell `poz` of a stored row, which must have it.
-std::string_view cella(std::string_view sor, std::size_t poz) {
+// True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row for every k. The
+// row must hold every such cell, and sor_poz must grow: one walk along the row then reaches
+// them all, however wide the row.
+bool kulcs_egyezik(const std::vector<std::string_view>& cellak,
+                   const std::vector<std::size_t>& cellak_poz, std::string_view sor,
+                   const std::vector<std::size_t>& sor_poz) {
   const char* p = sor.data();
-  const char* vege = p + sor.size();
-  for (; poz > 0; --poz) p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(vege - p))) + 1;
-  const void* v = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
-  return {p, static_cast<std::size_t>((v ? static_cast<const char*>(v) : vege) - p)};
-}
-
-bool kulcs_egyezik(const std::vector<std::string_view>& bal_cellak, std::string_view jobb_sor,
-                   const join_terv& terv) {
-  for (std::size_t k = 0; k < terv.bal_poz.size(); ++k)
-    if (bal_cellak[terv.bal_poz[k]] != cella(jobb_sor, terv.jobb_poz[k])) return false;
+  const char* const vege = p + sor.size();
+  std::size_t poz = 0;
+  for (std::size_t k = 0; k < sor_poz.size(); ++k) {
+    for (; poz < sor_poz[k]; ++poz)
+      p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(vege - p))) + 1;
+    const void* v = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
+    const char* const cella_vege = v ? static_cast<const char*>(v) : vege;
+    if (cellak[cellak_poz[k]] != std::string_view(p, static_cast<std::size_t>(cella_vege - p)))
+      return false;
+  }
   return true;
 }
 
@@ -138,10 +142,8 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
       }
       if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
       const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
-      const std::string_view kep = sor_szovege(jobb.sorok, kepviselo[g]);
-      bool egyezik = true;
-      for (std::size_t k = 0; k < terv.jobb_poz.size() && egyezik; ++k)
-        egyezik = j[terv.jobb_poz[k]] == cella(kep, terv.jobb_poz[k]);
+      const bool egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]),
+                                         terv.jobb_poz);
       if (egyezik) {
         csoportja[r] = g;
         break;
@@ -212,7 +214,9 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
       if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
       const std::size_t g = (rekesz & 0xffffffffull) - 1;
       const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
-      if (!kulcs_egyezik(b, sor_szovege(jobb.sorok, terv.sorrend[eleje]), terv)) continue;
+      if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[eleje]),
+                         terv.jobb_poz))
+        continue;
       if (!kiad(l, std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
         return;
       break;

@@ -1,0 +1,138 @@
+// The whole run held in memory, with the checks that hold for every input: one outcome with
+// one message; an output that reads back as the same join list and tables plus the result;
+// the fast join and ordering agreeing with the nested scan and the selection sort, rows,
+// order and failures alike.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "futtatas.h"
+#include "muveletek.h"
+#include "referencia.h"
+#include "tablafajl.h"
+
+namespace {
+
+// Inputs whose join would exceed these are skipped: the nested scan is quadratic and a
+// small input can ask for a huge result.
+constexpr std::size_t sor_korlat = 5000;
+constexpr std::size_t munka_korlat = 250000;
+
+// The line of the failed check is printed, so that a crash report names the broken rule.
+void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
+  if (feltetel) return;
+  std::fprintf(stderr, "Nem teljesult: " __FILE__ ":%d\n", sor);
+  std::abort();
+}
+
+// The number of rows join(bal, jobb) gives, counted up to `korlat`; none when it fails.
+std::optional<std::size_t> join_merete(const tabla& bal, const tabla& jobb, std::size_t korlat) {
+  join_terv terv;
+  if (join_elokeszit(bal, jobb, terv)) return std::nullopt;
+  std::size_t db = 0;
+  join_bejar(bal, jobb, terv, [&](std::size_t, std::span<const std::uint32_t> jobbak) {
+    db += jobbak.size();
+    return db <= korlat;
+  });
+  return db;
+}
+
+const tabla* keres(const std::vector<tabla>& tablak, const std::string& nev) {
+  for (const tabla& t : tablak)
+    if (t.nev == nev) return &t;
+  return nullptr;
+}
+
+// A table as its written form reads back. The writer joins column names with ", " and the
+// reader keeps a piece of only spaces whole, so a column name of only spaces (or none) after
+// the first comes back with one space more.
+egyszeru_tabla visszaolvasva(const tabla& t) {
+  egyszeru_tabla e = egyszeruen(t);
+  for (std::size_t i = 1; i < e.oszlopok.size(); ++i)
+    if (e.oszlopok[i].find_first_not_of(' ') == std::string::npos) e.oszlopok[i] += ' ';
+  return e;
+}
+
+bool egyforma(const tabla& olvasott, const tabla& irt) {
+  return olvasott.nev == irt.nev && egyszeruen(olvasott) == visszaolvasva(irt);
+}
+
+// The join run done step by step with the fast operations, each step checked against the
+// reference. Returns false when the input is too large to check; `eredmeny` stays empty
+// when the run fails.
+bool kiszamol(const std::vector<std::string>& join_lista, const std::vector<tabla>& tablak,
+              std::optional<tabla>& eredmeny) {
+  eredmeny.reset();
+  if (join_lista.empty()) {
+    eredmeny = tabla{};
+    return true;
+  }
+  const tabla* elso = keres(tablak, join_lista[0]);
+  if (elso == nullptr) return true;
+  tabla t = *elso;
+  for (std::size_t i = 1; i < join_lista.size(); ++i) {
+    const tabla* jobb = keres(tablak, join_lista[i]);
+    if (jobb == nullptr) return true;
+    const std::optional<std::size_t> db = join_merete(t, *jobb, sor_korlat);
+    if (db && *db > sor_korlat) return false;
+    const bool referenciaval = sorok_szama(t.sorok) * sorok_szama(jobb->sorok) <= munka_korlat;
+    join_eredmeny gyors = join(t, *jobb);
+    ellenoriz(gyors.hiba.has_value() == !db.has_value());
+    if (referenciaval) {
+      const referencia_eredmeny ref = referencia_join(egyszeruen(t), egyszeruen(*jobb));
+      ellenoriz(gyors.hiba == ref.hiba);
+      if (!gyors.hiba) ellenoriz(egyszeruen(gyors.eredmeny) == ref.eredmeny);
+    }
+    if (gyors.hiba) return true;
+    t = std::move(gyors.eredmeny);
+  }
+  egyszeru_tabla ref = egyszeruen(t);
+  const std::optional<std::size_t> ref_hiba = referencia_rendez(ref);
+  const std::optional<std::size_t> hiba = rendez(t);
+  ellenoriz(hiba == ref_hiba);
+  if (hiba) return true;
+  ellenoriz(egyszeruen(t) == ref);
+  t.nev = "result";
+  eredmeny = std::move(t);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t meret) {
+  const std::string bemenet(reinterpret_cast<const char*>(adat), meret);
+  std::vector<std::string> join_lista;
+  std::vector<tabla> tablak;
+  const bool olvasott = !szovegbol_beolvas(bemenet, join_lista, tablak);
+  std::optional<tabla> vart;
+  if (olvasott && !kiszamol(join_lista, tablak, vart)) return -1;
+
+  std::string kimenet;
+  const futas_eredmeny e = memoriaban_futtat(bemenet, kimenet);
+  ellenoriz(e.kod == 0 || e.kod == 1);
+  ellenoriz(!e.uzenet.empty() && e.uzenet.back() == '!' &&
+            e.uzenet.find_first_of("\r\n") == std::string::npos);
+  ellenoriz((e.kod == 0) == (e.uzenet == "Kesz!"));
+  if (e.kod != 0) {
+    ellenoriz(kimenet.empty());
+    ellenoriz(!olvasott || !vart.has_value());
+    return 0;
+  }
+  ellenoriz(olvasott && vart.has_value());
+
+  // The tool reads its own output: the same join list, the same tables, then the result.
+  std::vector<std::string> join_lista2;
+  std::vector<tabla> tablak2;
+  ellenoriz(!szovegbol_beolvas(kimenet, join_lista2, tablak2));
+  ellenoriz(join_lista2 == join_lista);
+  const bool van_eredmeny = !vart->oszlopok.empty();
+  ellenoriz(tablak2.size() == tablak.size() + (van_eredmeny ? 1 : 0));
+  for (std::size_t i = 0; i < tablak.size(); ++i) ellenoriz(egyforma(tablak2[i], tablak[i]));
+  if (van_eredmeny) ellenoriz(egyforma(tablak2.back(), *vart));
+  return 0;
+}
