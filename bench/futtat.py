@@ -234,7 +234,8 @@ def main():
     munkak = a.workload or sorted(TABLAK)
 
     if not a.no_install:
-        debian_csomagok(["time", "sqlite3", "miller", "python3-pandas"]
+        debian_csomagok(["g++", "cmake", "ninja-build", "libbenchmark-dev", "time", "sqlite3",
+                         "miller", "python3-pandas"]
                         + ([] if shutil.which("node") else ["nodejs"])
                         + ([] if shutil.which("npm") else ["npm"]))
     os.makedirs(ADAT, exist_ok=True)
