@@ -200,22 +200,68 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const char* const szoveg = jobb.sorok.tar->data();
   std::vector<std::string_view> b;
-  for (std::size_t l = 0; l < nb; ++l) {
-    cellakra_bont(sor_szovege(bal.sorok, l), b);
-    if (b.size() < terv.bal_kell) continue;
-    const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
-    const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
-    for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
-      const std::uint64_t rekesz = terv.rekeszek[i];
-      if (rekesz == 0) break;
-      if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
-      const std::size_t g = (rekesz & 0xffffffffull) - 1;
-      const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
-      if (!kulcs_egyezik(b, sor_szovege(jobb.sorok, terv.sorrend[eleje]), terv)) continue;
-      if (!kiad(l, std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
-        return;
-      break;
+  // The lookups of a batch of left rows go through their steps together (slot, group, row,
+  // its text), prefetching for the next step: one lookup alone would wait on memory at each.
+  constexpr std::size_t csomag = 16;
+  struct kereses {
+    std::size_t sor;
+    std::uint64_t hash;
+    std::uint32_t eleje, vege;  // the group whose fingerprint the first match had
+  };
+  kereses k[csomag];
+  for (std::size_t elso = 0; elso < nb; elso += csomag) {
+    std::size_t db = 0;
+    for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
+      cellakra_bont(sor_szovege(bal.sorok, l), b);
+      if (b.size() < terv.bal_kell) continue;
+      const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
+      __builtin_prefetch(&terv.rekeszek[h & maszk]);
+      k[db++] = {l, h, 0, 0};
+    }
+    std::uint32_t csoport[csomag];
+    for (std::size_t i = 0; i < db; ++i) {
+      csoport[i] = nincs;
+      for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & ~0xffffffffull)) continue;
+        csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+        __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      k[i].eleje = terv.csoport_eleje[csoport[i]];
+      k[i].vege = terv.csoport_eleje[csoport[i] + 1];
+      __builtin_prefetch(&terv.sorrend[k[i].eleje]);
+    }
+    for (std::size_t i = 0; i < db; ++i)
+      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+        __builtin_prefetch(&kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i)
+      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+        __builtin_prefetch(szoveg + kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      cellakra_bont(sor_szovege(bal.sorok, k[i].sor), b);
+      const std::uint64_t h = k[i].hash;
+      const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+      for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+        const std::size_t g = (rekesz & 0xffffffffull) - 1;
+        const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
+        if (!kulcs_egyezik(b, sor_szovege(jobb.sorok, terv.sorrend[eleje]), terv)) continue;
+        if (!kiad(k[i].sor,
+                  std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
+          return;
+        break;
+      }
     }
   }
 }
