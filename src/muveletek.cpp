@@ -121,11 +121,22 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   std::vector<std::uint32_t> csoportja(nj, nincs);
   std::vector<std::uint32_t> kepviselo;  // the first row of each group
   std::vector<std::string_view> j;
+  // Hashed a batch ahead, so that the slots of a batch are fetched from memory together.
+  constexpr std::size_t csomag = 16;
+  std::uint64_t hashek[csomag];
   for (std::size_t r = 0; r < nj; ++r) {
+    if (r % csomag == 0) {
+      for (std::size_t i = r; i < std::min(nj, r + csomag); ++i) {
+        cellakra_bont(sor_szovege(jobb.sorok, i), j);
+        if (j.size() < terv.jobb_kell) continue;
+        hashek[i - r] = kulcs_hash(j, terv.jobb_poz);
+        __builtin_prefetch(&terv.rekeszek[hashek[i - r] & maszk], 1);
+      }
+    }
     const std::string_view sor = sor_szovege(jobb.sorok, r);
     cellakra_bont(sor, j);
     if (j.size() < terv.jobb_kell) continue;
-    const std::uint64_t h = kulcs_hash(j, terv.jobb_poz);
+    const std::uint64_t h = hashek[r % csomag];
     const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
     for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
       const std::uint64_t rekesz = terv.rekeszek[i];
