@@ -45,19 +45,24 @@ std::string hianyzo_tabla(std::string_view nev) {
   return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
 }
 
-// A row of an input table.
-std::string rovid_bemeneti_sor(const tabla& t, std::size_t sor) {
-  const std::uint64_t hely = sor_helye(t.sorok, sor);
-  if (hely == 0) return "Tul rovid sor a(z) \"" + kiirhato(t.nev) + "\" tablaban!";
-  return "Tul rovid sor a bemeneti fajl " + std::to_string(hely) + ". soraban (\"" +
-         kiirhato(t.nev) + "\" tabla)!";
+// A row too short for a position that must be read: a row of an input table, or one of a
+// join result, known by the input line it was built from.
+std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
+  const std::string sor = std::to_string(hely);
+  if (bemeneti == nullptr) {
+    if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
+    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
+  }
+  const std::string nev = kiirhato(bemeneti->nev);
+  if (hely == 0) return "Tul rovid sor a(z) \"" + nev + "\" tablaban!";
+  return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
 }
 
-// A row of a join result, known by the input line it was built from.
-std::string rovid_eredmeny_sor(std::uint64_t hely) {
-  if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
-  return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + std::to_string(hely) +
-         ". sorabol)!";
+// The right operand is always an input table; the left one is after the first join a result.
+std::string join_hiba(const rovid_sor& h, const tabla& bal, bool bal_bemeneti, const tabla& jobb) {
+  const tabla& t = h.bal ? bal : jobb;
+  const bool bemeneti = !h.bal || bal_bemeneti;
+  return rovid_sor_uzenet(bemeneti ? &t : nullptr, sor_helye(t.sorok, h.sor));
 }
 
 // Where the last step of the run takes its rows from: one table alone (a one-entry join
@@ -77,7 +82,7 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor) {
   if (u.jobb == nullptr) {
     for (std::size_t i = 0; i < sorok_szama(u.bal->sorok); ++i) {
       cellakra_bont(sor_szovege(u.bal->sorok, i), b);
-      if (!sor(b, i)) return;
+      if (!sor(b, sor_helye(u.bal->sorok, i))) return;
     }
     return;
   }
@@ -103,8 +108,7 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
   hibauzenet hiba;
   sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t hely) {
     if (cellak.size() >= n) return true;
-    if (u.jobb == nullptr && u.bal_bemeneti) hiba = rovid_bemeneti_sor(*u.bal, hely);
-    else hiba = rovid_eredmeny_sor(u.jobb == nullptr ? sor_helye(u.bal->sorok, hely) : hely);
+    hiba = rovid_sor_uzenet(u.jobb == nullptr ? u.bal : nullptr, hely);
     return false;
   });
   return hiba;
@@ -131,11 +135,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
       const tabla* jobb = keres(join_lista[i]);
       if (jobb == nullptr) return {1, hianyzo_tabla(join_lista[i])};
       join_eredmeny e = join(*u.bal, *jobb);
-      if (e.hiba) {
-        if (!e.hiba->bal) return {1, rovid_bemeneti_sor(*jobb, e.hiba->sor)};
-        if (u.bal_bemeneti) return {1, rovid_bemeneti_sor(*u.bal, e.hiba->sor)};
-        return {1, rovid_eredmeny_sor(sor_helye(u.bal->sorok, e.hiba->sor))};
-      }
+      if (e.hiba) return {1, join_hiba(*e.hiba, *u.bal, u.bal_bemeneti, *jobb)};
       koztes = std::move(e.eredmeny);
       u.bal = &koztes;
       u.bal_bemeneti = false;
@@ -145,11 +145,8 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
     } else {
       u.jobb = keres(join_lista.back());
       if (u.jobb == nullptr) return {1, hianyzo_tabla(join_lista.back())};
-      if (std::optional<rovid_sor> h = join_elokeszit(*u.bal, *u.jobb, u.terv)) {
-        if (!h->bal) return {1, rovid_bemeneti_sor(*u.jobb, h->sor)};
-        if (u.bal_bemeneti) return {1, rovid_bemeneti_sor(*u.bal, h->sor)};
-        return {1, rovid_eredmeny_sor(sor_helye(u.bal->sorok, h->sor))};
-      }
+      if (std::optional<rovid_sor> h = join_elokeszit(*u.bal, *u.jobb, u.terv))
+        return {1, join_hiba(*h, *u.bal, u.bal_bemeneti, *u.jobb)};
       u.oszlopok = u.terv.oszlopok;
     }
     if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return {1, *h};

@@ -22,8 +22,11 @@ void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::ui
   std::string& t = *s.tar;
   if (hely != 0 || !s.helyek.empty()) {
     // The first row with a known line turns the table to one line per row.
-    if (s.helyek.empty())
-      for (std::size_t i = 0; i < s.kezdet.size(); ++i) s.helyek.push_back(sor_helye(s, i));
+    if (s.helyek.empty()) {
+      std::vector<std::uint64_t> helyek(s.kezdet.size());
+      for (std::size_t i = 0; i < helyek.size(); ++i) helyek[i] = sor_helye(s, i);
+      s.helyek = std::move(helyek);
+    }
     s.helyek.push_back(hely);
   }
   s.kezdet.push_back(t.size());

@@ -1,0 +1,151 @@
+#include "futtatas.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "segito.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using segito::beolvas;
+using segito::futtat;
+using segito::kiir;
+using segito::mappa;
+
+const std::string pelda = "join(A, B)\n\nA(x, k)\np, 1\nq, 2\n\nB(k, a)\n1, m\n1, n\n3, o\n";
+const std::string pelda_kimenete =
+    "join(A,B)\r\n\r\nA(x, k)\r\np,1\r\nq,2\r\n\r\nB(k, a)\r\n1,m\r\n1,n\r\n3,o\r\n\r\n"
+    "result(a, k, x)\r\nm,1,p\r\nn,1,p\r\n";
+
+TEST(Futtat, WrongArgumentCountExitsTwoAndTouchesNothing) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  for (const std::vector<std::string>& argumentumok :
+       {std::vector<std::string>{}, {"be.txt"}, {"be.txt", "ki.txt", "harmadik"}}) {
+    const segito::futas f = futtat(argumentumok, m);
+    EXPECT_EQ(f.kod, 2);
+    EXPECT_EQ(f.kimenet, "Hianyzo parameter!");
+    EXPECT_EQ(f.hibak, "");
+    EXPECT_EQ(m.nevek(), std::vector<std::string>{"be.txt"});
+  }
+}
+
+TEST(Futtat, UnreadableInputIsAWrongFileName) {
+  mappa m;
+  fs::create_directory(m / "mappa");
+  ::mkfifo((m / "cso").c_str(), 0600);
+  for (const std::string be : {"nincs.txt", "mappa", "cso", ""}) {
+    kiir(m / "ki.txt", "old");
+    const segito::futas f = futtat({be, "ki.txt"}, m);
+    EXPECT_EQ(f.kod, 1) << be;
+    EXPECT_EQ(f.kimenet, "Hibas fajlnev!") << be;
+    EXPECT_EQ(f.hibak, "");
+    EXPECT_EQ(beolvas(m / "ki.txt"), "old");
+  }
+  if (::geteuid() != 0) {
+    kiir(m / "zart.txt", pelda);
+    fs::permissions(m / "zart.txt", fs::perms::none);
+    EXPECT_EQ(futtat({"zart.txt", "ki.txt"}, m).kimenet, "Hibas fajlnev!");
+  }
+}
+
+TEST(Futtat, OutputMayBeTheInput) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  const segito::futas f = futtat({"be.txt", "be.txt"}, m);
+  EXPECT_EQ(f.kod, 0);
+  EXPECT_EQ(f.kimenet, "Kesz!");
+  EXPECT_EQ(beolvas(m / "be.txt"), pelda_kimenete);
+  EXPECT_EQ(m.nevek(), std::vector<std::string>{"be.txt"});
+}
+
+TEST(Futtat, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  fs::create_directory(m / "mappa");
+  for (const std::string ki : {"nincs/ki.txt", "mappa", "mappa/", "be.txt/ki.txt"}) {
+    const segito::futas f = futtat({"be.txt", ki}, m);
+    EXPECT_EQ(f.kod, 1) << ki;
+    EXPECT_EQ(f.kimenet, "A kimeneti fajl nem hozhato letre!") << ki;
+    EXPECT_TRUE(fs::is_empty(m / "mappa"));
+    EXPECT_EQ(m.nevek().size(), 2u);
+  }
+}
+
+TEST(Futtat, FailingRunsLeaveTheOldOutputByteForByte) {
+  const std::vector<std::pair<std::string, std::string>> esetek = {
+      {"join(A, C)\n\nA(x)\n1\n", "Nincs \"C\" nevu tabla!"},
+      {"join(A, B)\n\nA(k, x)\n1\n\nB(x)\n1\n", "Tul rovid sor a bemeneti fajl 4. soraban (\"A\" tabla)!"},
+      {"join(A, B)\n\nA(k, x)\n1\n\nB(k)\n1\n",
+       "Tul rovid sor a join eredmenyeben (a bemeneti fajl 4. sorabol)!"},
+      {"join A\n", "Hibas join lista a(z) 1. sorban: nincs \"(\"!"},
+  };
+  for (const auto& [bemenet, uzenet] : esetek) {
+    mappa m;
+    kiir(m / "be.txt", bemenet);
+    kiir(m / "ki.txt", "old\r\nbytes");
+    const segito::futas f = futtat({"be.txt", "ki.txt"}, m);
+    EXPECT_EQ(f.kod, 1);
+    EXPECT_EQ(f.kimenet, uzenet);
+    EXPECT_EQ(f.hibak, "");
+    EXPECT_EQ(beolvas(m / "ki.txt"), "old\r\nbytes");
+    EXPECT_EQ(m.nevek().size(), 2u) << "a temporary file was left behind";
+  }
+}
+
+TEST(Futtat, ReplacedOutputKeepsItsModeAndANewOneGetsTheUmask) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  kiir(m / "regi.txt", "old");
+  ::chmod((m / "regi.txt").c_str(), 0640);
+  ASSERT_EQ(futtat({"be.txt", "regi.txt"}, m, "umask 077 && ").kod, 0);
+  ASSERT_EQ(futtat({"be.txt", "uj.txt"}, m, "umask 027 && ").kod, 0);
+  struct stat regi {}, uj {};
+  ::stat((m / "regi.txt").c_str(), &regi);
+  ::stat((m / "uj.txt").c_str(), &uj);
+  EXPECT_EQ(regi.st_mode & 07777, 0640u);
+  EXPECT_EQ(uj.st_mode & 07777, 0640u);
+  EXPECT_EQ(beolvas(m / "regi.txt"), pelda_kimenete);
+}
+
+TEST(Futtat, SymbolicLinkAtTheOutputIsFollowed) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  fs::create_directory(m / "cel");
+  kiir(m / "cel" / "valodi.txt", "old");
+  fs::create_symlink("cel/valodi.txt", m / "link.txt");
+  fs::create_symlink("cel/uj.txt", m / "fuggo.txt");
+  ASSERT_EQ(futtat({"be.txt", "link.txt"}, m).kod, 0);
+  ASSERT_EQ(futtat({"be.txt", "fuggo.txt"}, m).kod, 0);
+  EXPECT_TRUE(fs::is_symlink(m / "link.txt"));
+  EXPECT_EQ(beolvas(m / "cel" / "valodi.txt"), pelda_kimenete);
+  EXPECT_EQ(beolvas(m / "cel" / "uj.txt"), pelda_kimenete);
+}
+
+TEST(Futtat, OutputThatIsNoRegularFileIsWrittenDirectly) {
+  mappa m;
+  kiir(m / "be.txt", pelda);
+  std::string parancs = "cd ";
+  parancs += segito::idezett(m.ut);
+  parancs += " && ";
+  parancs += segito::idezett(TABLAJOIN_BIN);
+  parancs += " be.txt /dev/stdout 2>&1 | cat > elkapott.txt";
+  ASSERT_EQ(std::system(parancs.c_str()), 0);
+  EXPECT_EQ(beolvas(m / "elkapott.txt"), pelda_kimenete + "Kesz!");
+}
+
+TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
+  std::string ki;
+  const futas_eredmeny e = memoriaban_futtat(pelda, ki);
+  EXPECT_EQ(e.kod, 0);
+  EXPECT_EQ(e.uzenet, "Kesz!");
+  EXPECT_EQ(ki, pelda_kimenete);
+}
+
+}  // namespace

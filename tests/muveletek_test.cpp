@@ -1,0 +1,161 @@
+#include "muveletek.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "referencia.h"
+
+namespace {
+
+using lista = std::vector<std::string>;
+using sorlista = std::vector<lista>;
+
+struct join_eset {
+  std::string nev;
+  egyszeru_tabla bal, jobb, vart;
+};
+
+TEST(Join, PairsEquallyNamedColumnsInLeftMajorOrder) {
+  const std::vector<join_eset> esetek = {
+      {"example", {{"x", "k"}, {{"p", "1"}, {"q", "2"}}}, {{"k", "a"}, {{"1", "m"}, {"1", "n"}, {"3", "o"}}},
+       {{"x", "k", "a"}, {{"p", "1", "m"}, {"p", "1", "n"}}}},
+      {"no common column is the product", {{"a"}, {{"1"}, {"2"}}}, {{"b"}, {{"x"}, {{"y"}}}},
+       {{"a", "b"}, {{"1", "x"}, {"1", "y"}, {"2", "x"}, {"2", "y"}}}},
+      {"all columns common", {{"a", "b"}, {{"1", "2"}, {"3", "4"}}}, {{"a", "b"}, {{"3", "4"}, {"1", "2"}, {"3", "4"}}},
+       {{"a", "b"}, {{"1", "2"}, {"3", "4"}, {"3", "4"}}}},
+      {"empty left", {{"a"}, {}}, {{"a", "b"}, {{"1", "2"}}}, {{"a", "b"}, {}}},
+      {"empty right", {{"a"}, {{"1"}}}, {{"b"}, {}}, {{"a", "b"}, {}}},
+      {"two right columns of a left name must both agree", {{"k", "v"}, {{"1", "a"}, {"2", "b"}}},
+       {{"k", "k"}, {{"1", "1"}, {"2", "1"}, {"2", "2"}}}, {{"k", "v"}, {{"1", "a"}, {"2", "b", }}}},
+      {"the first of two left columns is paired", {{"k", "k"}, {{"1", "9"}, {"2", "1"}}},
+       {{"k", "w"}, {{"1", "x"}}}, {{"k", "k", "w"}, {{"1", "9", "x"}}}},
+      {"two right columns of a new name are both appended", {{"a"}, {{"1"}}}, {{"z", "z"}, {{"p", "q"}}},
+       {{"a", "z", "z"}, {{"1", "p", "q"}}}},
+      {"right table without columns", {{"a"}, {{"1"}, {"2"}}}, {{}, {{"x", "y"}}},
+       {{"a"}, {{"1", "x", "y"}, {"2", "x", "y"}}}},
+      {"left table without columns", {{}, {{"x"}}}, {{"a", "b"}, {{"1", "2"}}}, {{"a", "b"}, {{"x", "1", "2"}}}},
+      {"names differ in case", {{"ID"}, {{"1"}}}, {{"id"}, {{"1"}}}, {{"ID", "id"}, {{"1", "1"}}}},
+      {"cells compare exactly", {{"k"}, {{"1"}, {"01"}, {"1 "}}}, {{"k"}, {{"01"}}}, {{"k"}, {{"01"}}}},
+      {"long rows carry their extra cells", {{"k"}, {{"1", "extra"}}}, {{"k", "a"}, {{"1", "m", "more"}}},
+       {{"k", "a"}, {{"1", "extra", "m", "more"}}}},
+      {"short rows pass when nothing reads them", {{"a", "b"}, {{"1"}}}, {{"c"}, {{"x"}}},
+       {{"a", "b", "c"}, {{"1", "x"}}}},
+      {"a short row is not read after an earlier pair differed", {{"a", "b"}, {{"1", "2"}}},
+       {{"a", "b"}, {{"9"}, {"1", "2"}}}, {{"a", "b"}, {{"1", "2"}}}},
+  };
+  for (const auto& e : esetek) {
+    const join_eredmeny kapott = join(tablava("L", e.bal), tablava("R", e.jobb));
+    ASSERT_EQ(kapott.hiba, std::nullopt) << e.nev;
+    EXPECT_EQ(kapott.eredmeny.nev, "") << e.nev;
+    EXPECT_EQ(egyszeruen(kapott.eredmeny), e.vart) << e.nev;
+  }
+}
+
+TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
+  const std::vector<std::tuple<std::string, egyszeru_tabla, egyszeru_tabla, rovid_sor>> esetek = {
+      {"left row", {{"x", "k"}, {{"p", "1"}, {"q"}}}, {{"k"}, {{"1"}}}, {true, 1}},
+      {"right row", {{"k"}, {{"1"}}}, {{"a", "k"}, {{"m", "1"}, {"n"}}}, {false, 1}},
+      {"left checked before right", {{"x", "k"}, {{"p"}}}, {{"a", "k"}, {{"m"}}}, {true, 0}},
+      {"nested scan order: left row 0 fails on right row 2", {{"k", "j"}, {{"1", "1"}, {"2"}}},
+       {{"k", "j"}, {{"2", "2"}, {"3", "3"}, {"1"}}}, {false, 2}},
+  };
+  for (const auto& [nev, bal, jobb, vart] : esetek) {
+    const join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
+    EXPECT_EQ(kapott.hiba, vart) << nev;
+  }
+}
+
+TEST(Rendez, ReplaysTheSelectionSortSwaps) {
+  const std::vector<std::tuple<egyszeru_tabla, egyszeru_tabla>> esetek = {
+      {{{}, {{"1"}}}, {{}, {{"1"}}}},
+      {{{"z"}, {{"1", "2"}}}, {{"z"}, {{"1", "2"}}}},
+      {{{"x", "k", "a"}, {{"p", "1", "m"}}}, {{"a", "k", "x"}, {{"m", "1", "p"}}}},
+      {{{"a", "B"}, {{"1", "2"}}}, {{"B", "a"}, {{"2", "1"}}}},
+      {{{"id2", "id"}, {{"1", "2"}}}, {{"id", "id2"}, {{"2", "1"}}}},
+      {{{"alpha", "_id", "Zeta"}, {{"1", "2", "3"}}}, {{"Zeta", "_id", "alpha"}, {{"3", "2", "1"}}}},
+      {{{"\xC3\xA9", "z"}, {{"1", "2"}}}, {{"z", "\xC3\xA9"}, {{"2", "1"}}}},
+      {{{"k", "k"}, {{"1", "2"}}}, {{"k", "k"}, {{"2", "1"}}}},
+      {{{"k", "k", "k"}, {{"1", "2", "3"}}}, {{"k", "k", "k"}, {{"2", "3", "1"}}}},
+      {{{"b", "a", "b"}, {{"1", "2", "3"}}}, {{"a", "b", "b"}, {{"2", "3", "1"}}}},
+      {{{"b", "a"}, {{"1", "2", "3"}, {"4", "5"}}}, {{"a", "b"}, {{"2", "1", "3"}, {"5", "4"}}}},
+  };
+  for (const auto& [be, vart] : esetek) {
+    tabla t = tablava("T", be);
+    ASSERT_EQ(rendez(t), std::nullopt);
+    EXPECT_EQ(t.nev, "T");
+    EXPECT_EQ(egyszeruen(t), vart);
+  }
+}
+
+TEST(Rendez, RefusesARowShorterThanTheColumnsAndLeavesTheTable) {
+  tabla t = tablava("T", {{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}});
+  EXPECT_EQ(rendez(t), std::optional<std::size_t>(1));
+  EXPECT_EQ(egyszeruen(t), (egyszeru_tabla{{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}}));
+  tabla egy = tablava("T", {{"a"}, {{"1"}, {"2", "3"}}});
+  EXPECT_EQ(rendez(egy), std::nullopt);
+}
+
+TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
+  std::mt19937 veletlen(7);
+  for (int kor = 0; kor < 20; ++kor) {
+    egyszeru_tabla t;
+    const int n = 1 + static_cast<int>(veletlen() % 300);
+    for (int i = 0; i < n; ++i) t.oszlopok.push_back(std::string(1 + veletlen() % 2, "abc"[veletlen() % 3]));
+    t.sorok.emplace_back();
+    for (int i = 0; i < n + 2; ++i) t.sorok[0].push_back(std::to_string(i));
+    tabla gyors = tablava("T", t);
+    ASSERT_EQ(rendez(gyors), std::nullopt);
+    ASSERT_EQ(referencia_rendez(t), std::nullopt);
+    EXPECT_EQ(egyszeruen(gyors), t);
+  }
+}
+
+// Small random tables whose columns come from a tiny set of names, so that shared, repeated
+// and case-different names all occur, with rows shorter and longer than their header.
+egyszeru_tabla veletlen_tabla(std::mt19937& v) {
+  static const char* const nevek[] = {"a", "b", "A", "k"};
+  static const char* const cellak[] = {"", "0", "1", "01"};
+  egyszeru_tabla t;
+  const int oszlopok = static_cast<int>(v() % 7);
+  for (int i = 0; i < oszlopok; ++i) t.oszlopok.push_back(nevek[v() % 4]);
+  const int sorok = static_cast<int>(v() % 9);
+  for (int s = 0; s < sorok; ++s) {
+    int hossz = oszlopok;
+    if (v() % 6 == 0) hossz += static_cast<int>(v() % 3) - 1;
+    if (hossz < 1) hossz = 1;
+    lista sor;
+    for (int c = 0; c < hossz; ++c) sor.push_back(cellak[v() % 4]);
+    t.sorok.push_back(sor);
+  }
+  return t;
+}
+
+TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
+  std::mt19937 v(20261216);
+  int egyezes = 0, hibak = 0;
+  for (int kor = 0; kor < 30000; ++kor) {
+    const egyszeru_tabla bal = veletlen_tabla(v), jobb = veletlen_tabla(v);
+    referencia_eredmeny vart = referencia_join(bal, jobb);
+    join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
+    ASSERT_EQ(kapott.hiba, vart.hiba) << "round " << kor;
+    if (vart.hiba) {
+      ++hibak;
+      continue;
+    }
+    ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << "round " << kor;
+    const std::optional<std::size_t> vart_rendez = referencia_rendez(vart.eredmeny);
+    ASSERT_EQ(rendez(kapott.eredmeny), vart_rendez) << "round " << kor;
+    if (!vart_rendez) {
+      ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << "round " << kor;
+    }
+    egyezes += !vart.eredmeny.sorok.empty();
+  }
+  // The generator must reach both outcomes for the comparison to mean something.
+  EXPECT_GT(egyezes, 1000);
+  EXPECT_GT(hibak, 100);
+}
+
+}  // namespace

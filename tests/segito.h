@@ -1,0 +1,89 @@
+#pragma once
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, and running the
+// real binary with its standard output captured byte for byte.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace segito {
+
+inline std::string beolvas(const std::filesystem::path& ut) {
+  std::ifstream f(ut, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void kiir(const std::filesystem::path& ut, const std::string& tartalom) {
+  std::ofstream f(ut, std::ios::binary | std::ios::trunc);
+  f << tartalom;
+}
+
+/// A fresh folder, removed with everything in it when the object goes.
+struct mappa {
+  std::filesystem::path ut;
+  mappa() {
+    std::string minta = (std::filesystem::temp_directory_path() / "tablajoin-teszt-XXXXXX").string();
+    ut = ::mkdtemp(minta.data());
+  }
+  ~mappa() {
+    std::error_code ec;
+    std::filesystem::permissions(ut, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(ut, ec);
+  }
+  std::filesystem::path operator/(const std::string& nev) const { return ut / nev; }
+  std::vector<std::string> nevek() const {
+    std::vector<std::string> ki;
+    for (const auto& e : std::filesystem::directory_iterator(ut)) ki.push_back(e.path().filename());
+    return ki;
+  }
+};
+
+struct futas {
+  int kod;
+  std::string kimenet;  // standard output
+  std::string hibak;    // standard error
+};
+
+inline std::string idezett(const std::string& s) {
+  std::string ki = "'";
+  for (char c : s) {
+    if (c == '\'') ki += "'\\''";
+    else ki += c;
+  }
+  return ki + "'";
+}
+
+/// Runs the tool with `argumentumok`, from `hol`, and captures what it prints.
+inline futas futtat(const std::vector<std::string>& argumentumok, const mappa& hol,
+                    const std::string& elotte = "") {
+  std::string parancs = "cd ";
+  parancs += idezett(hol.ut);
+  parancs += " && ";
+  parancs += elotte;
+  parancs += idezett(TABLAJOIN_BIN);
+  for (const auto& a : argumentumok) {
+    parancs += ' ';
+    parancs += idezett(a);
+  }
+  const auto ki = hol.ut / ".stdout", hiba = hol.ut / ".stderr";
+  parancs += " >";
+  parancs += idezett(ki);
+  parancs += " 2>";
+  parancs += idezett(hiba);
+  parancs += " </dev/null";
+  const int allapot = std::system(parancs.c_str());
+  futas f{WIFEXITED(allapot) ? WEXITSTATUS(allapot) : -1, beolvas(ki), beolvas(hiba)};
+  std::filesystem::remove(ki);
+  std::filesystem::remove(hiba);
+  return f;
+}
+
+}  // namespace segito
