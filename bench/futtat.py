@@ -228,7 +228,10 @@ def main():
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--no-install", action="store_true", help="use only what is present")
     ap.add_argument("--timeout", type=float, default=600, help="seconds a single run may take")
+    ap.add_argument("--once-over", type=float, default=30,
+                    help="a tool whose first run takes longer (wall s) is run only once")
     ap.add_argument("-o", "--output", default=os.path.join(EREDMENYEK, "latest.tsv"))
+    ap.add_argument("--append", action="store_true", help="add to the output file's lines")
     a = ap.parse_args()
     ns = a.n or [100000, 1000000]
     munkak = a.workload or sorted(TABLAK)
@@ -289,7 +292,11 @@ def main():
                     if isinstance(parancs, tuple):
                         parancs, bemenet = parancs
                 meresek = []
+                futasok = a.runs
                 for _ in range(a.runs):
+                    if len(meresek) == 1 and meresek[0][0] > a.once_over:
+                        futasok = 1
+                        break
                     if os.path.exists(ki):
                         os.remove(ki)
                     jo, fal, cpu, mib, hibakimenet = mer(
@@ -306,7 +313,7 @@ def main():
                         ki_meret = os.path.getsize(ki)
                 if os.path.exists(ki):
                     os.remove(ki)
-                if len(meresek) == a.runs:
+                if meresek and len(meresek) == futasok:
                     eredmenyek.append((nev, munka, n) + tuple(statistics.median(m[i] for m in meresek)
                                                               for i in range(3)))
             if ki_meret is not None:
@@ -317,8 +324,10 @@ def main():
                                                               for i in range(3)))
 
     os.makedirs(os.path.dirname(os.path.abspath(a.output)), exist_ok=True)
-    with open(a.output, "w") as f:
-        f.write("tool\tworkload\tn\twall_s\tcpu_s\tpeak_mib\n")
+    uj = not a.append or not os.path.exists(a.output)
+    with open(a.output, "w" if uj else "a") as f:
+        if uj:
+            f.write("tool\tworkload\tn\twall_s\tcpu_s\tpeak_mib\n")
         for nev, munka, n, fal, cpu, mib in eredmenyek:
             f.write(f"{nev}\t{munka}\t{n}\t{fal:.3f}\t{cpu:.3f}\t{mib:.1f}\n")
     tablazat(eredmenyek)

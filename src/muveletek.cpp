@@ -297,13 +297,18 @@ join_eredmeny join(const tabla& bal, const tabla& jobb) {
   join_terv terv;
   if ((e.hiba = join_elokeszit(bal, jobb, terv))) return e;
   e.eredmeny.oszlopok = terv.oszlopok;
+  // A row's input line only serves the message about a short row. When no operand row is
+  // shorter than its header, no result row is either, and the lines are not kept.
+  const bool helyek_kellenek = bal.sorok.legrovidebb < bal.oszlopok.size() ||
+                               jobb.sorok.legrovidebb < jobb.oszlopok.size();
   std::vector<std::string_view> b, j, sor;
   join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
     cellakra_bont(sor_szovege(bal.sorok, l), b);
     for (std::uint32_t r : jobbak) {
       cellakra_bont(sor_szovege(jobb.sorok, r), j);
       join_sort_epit(b, j, terv, sor);
-      sor_hozzaad(e.eredmeny.sorok, sor, join_sor_helye(bal, l, b.size(), jobb, r, j.size()));
+      sor_hozzaad(e.eredmeny.sorok, sor,
+                  helyek_kellenek ? join_sor_helye(bal, l, b.size(), jobb, r, j.size()) : 0);
     }
     return true;
   });
