@@ -10,7 +10,8 @@
 
 struct futas_eredmeny {
   int kod;              // exit status: 0 done, 1 failed, 2 wrong command line
-  std::string uzenet;   // the one message of the run, without a line break
+  std::string uzenet;   // the one message of the run, without a line break (the --help and
+                        // --version texts aside)
 };
 
 /// Where the output goes: the file at `utvonal`, or `*memoria` when that is set.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "haladas.h"
+
 namespace {
 
 const char* const hibas_fajlnev = "Hibas fajlnev!";
@@ -173,6 +175,7 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
     if (van_torzs) {
       t.sorok.elso_sor = sj.sorszam;
       for (;;) {
+        haladas_all(sj.sorszam);
         vege = sj.sorvege();
         t.sorok.kezdet.push_back(ir);
         const std::size_t cellak = sort_tomorit(b, ir, sj.poz, vege);
@@ -205,9 +208,12 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
   std::string szoveg;
   szoveg.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t olvasott = 0;
+  haladas_szakasz(szakasz::olvasas, static_cast<std::uint64_t>(st.st_size));
   for (;;) {
     if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
-    const ssize_t n = ::read(fd, szoveg.data() + olvasott, szoveg.size() - olvasott);
+    // Blocks of 64 MiB let the progress line follow a slow disk.
+    const ssize_t n = ::read(fd, szoveg.data() + olvasott,
+                             std::min(szoveg.size() - olvasott, std::size_t{64} << 20));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -215,9 +221,11 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
       return olvasasi_hiba;
     }
     olvasott += static_cast<std::size_t>(n);
+    haladas_all(olvasott);
   }
   ::close(fd);
   szoveg.resize(olvasott);
+  haladas_szakasz(szakasz::feldolgozas, olvasott);
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak);
 }
 
@@ -249,6 +257,7 @@ void urit(kimenet& k) {
   }
   k.kiirt += k.hossz;
   k.hossz = 0;
+  haladas_all(k.kiirt);
 }
 
 // Follows symbolic links at `ut` to the path of the file they lead to, existing or not.
