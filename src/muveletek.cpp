@@ -125,11 +125,22 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   std::vector<std::uint32_t> csoportja(nj, nincs);
   std::vector<std::uint32_t> kepviselo;  // the first row of each group
   std::vector<std::string_view> j;
+  // Hashed a batch ahead, so that the slots of a batch are fetched from memory together.
+  constexpr std::size_t csomag = 16;
+  std::uint64_t hashek[csomag];
   for (std::size_t r = 0; r < nj; ++r) {
+    if (r % csomag == 0) {
+      for (std::size_t i = r; i < std::min(nj, r + csomag); ++i) {
+        cellakra_bont(sor_szovege(jobb.sorok, i), j);
+        if (j.size() < terv.jobb_kell) continue;
+        hashek[i - r] = kulcs_hash(j, terv.jobb_poz);
+        __builtin_prefetch(&terv.rekeszek[hashek[i - r] & maszk], 1);
+      }
+    }
     const std::string_view sor = sor_szovege(jobb.sorok, r);
     cellakra_bont(sor, j);
     if (j.size() < terv.jobb_kell) continue;
-    const std::uint64_t h = kulcs_hash(j, terv.jobb_poz);
+    const std::uint64_t h = hashek[r % csomag];
     const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
     for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
       const std::uint64_t rekesz = terv.rekeszek[i];
@@ -202,24 +213,70 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const char* const szoveg = jobb.sorok.tar->data();
   std::vector<std::string_view> b;
-  for (std::size_t l = 0; l < nb; ++l) {
-    cellakra_bont(sor_szovege(bal.sorok, l), b);
-    if (b.size() < terv.bal_kell) continue;
-    const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
-    const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
-    for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
-      const std::uint64_t rekesz = terv.rekeszek[i];
-      if (rekesz == 0) break;
-      if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
-      const std::size_t g = (rekesz & 0xffffffffull) - 1;
-      const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
-      if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[eleje]),
-                         terv.jobb_poz))
-        continue;
-      if (!kiad(l, std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
-        return;
-      break;
+  // The lookups of a batch of left rows go through their steps together (slot, group, row,
+  // its text), prefetching for the next step: one lookup alone would wait on memory at each.
+  constexpr std::size_t csomag = 16;
+  struct kereses {
+    std::size_t sor;
+    std::uint64_t hash;
+    std::uint32_t eleje, vege;  // the group whose fingerprint the first match had
+  };
+  kereses k[csomag];
+  for (std::size_t elso = 0; elso < nb; elso += csomag) {
+    std::size_t db = 0;
+    for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
+      cellakra_bont(sor_szovege(bal.sorok, l), b);
+      if (b.size() < terv.bal_kell) continue;
+      const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
+      __builtin_prefetch(&terv.rekeszek[h & maszk]);
+      k[db++] = {l, h, 0, 0};
+    }
+    std::uint32_t csoport[csomag];
+    for (std::size_t i = 0; i < db; ++i) {
+      csoport[i] = nincs;
+      for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & ~0xffffffffull)) continue;
+        csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+        __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      k[i].eleje = terv.csoport_eleje[csoport[i]];
+      k[i].vege = terv.csoport_eleje[csoport[i] + 1];
+      __builtin_prefetch(&terv.sorrend[k[i].eleje]);
+    }
+    for (std::size_t i = 0; i < db; ++i)
+      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+        __builtin_prefetch(&kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i)
+      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+        __builtin_prefetch(szoveg + kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      cellakra_bont(sor_szovege(bal.sorok, k[i].sor), b);
+      const std::uint64_t h = k[i].hash;
+      const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+      for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+        const std::size_t g = (rekesz & 0xffffffffull) - 1;
+        const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
+        if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[eleje]),
+                           terv.jobb_poz))
+          continue;
+        if (!kiad(k[i].sor,
+                  std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
+          return;
+        break;
+      }
     }
   }
 }
@@ -244,13 +301,18 @@ join_eredmeny join(const tabla& bal, const tabla& jobb) {
   join_terv terv;
   if ((e.hiba = join_elokeszit(bal, jobb, terv))) return e;
   e.eredmeny.oszlopok = terv.oszlopok;
+  // A row's input line only serves the message about a short row. When no operand row is
+  // shorter than its header, no result row is either, and the lines are not kept.
+  const bool helyek_kellenek = bal.sorok.legrovidebb < bal.oszlopok.size() ||
+                               jobb.sorok.legrovidebb < jobb.oszlopok.size();
   std::vector<std::string_view> b, j, sor;
   join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
     cellakra_bont(sor_szovege(bal.sorok, l), b);
     for (std::uint32_t r : jobbak) {
       cellakra_bont(sor_szovege(jobb.sorok, r), j);
       join_sort_epit(b, j, terv, sor);
-      sor_hozzaad(e.eredmeny.sorok, sor, join_sor_helye(bal, l, b.size(), jobb, r, j.size()));
+      sor_hozzaad(e.eredmeny.sorok, sor,
+                  helyek_kellenek ? join_sor_helye(bal, l, b.size(), jobb, r, j.size()) : 0);
     }
     return true;
   });

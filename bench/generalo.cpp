@@ -1,0 +1,187 @@
+// Benchmark data: writes the workloads W1-W4 at a given N from a seed, both as one table file
+// for tablajoin and as one CSV file per table for the other tools, and prints the number of
+// result rows the join must give. Also the floor of the benchmark: read an input, write an
+// output of a given size.
+//
+//   generalo W1|W2|W3|W4 N SEED DIR   writes DIR/<w>_<n>.txt and DIR/<w>_<n>_<table>.csv
+//   generalo padlo IN OUT BYTES        reads IN and writes BYTES bytes of it, repeated, to OUT
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct oszlopos_tabla {
+  std::string nev;
+  std::vector<std::string> oszlopok;
+  std::vector<std::vector<std::uint64_t>> ertekek;  // column by column
+};
+
+void szamot_ir(std::string& s, std::uint64_t x) {
+  char b[24];
+  int n = 0;
+  do {
+    b[n++] = static_cast<char>('0' + x % 10);
+    x /= 10;
+  } while (x != 0);
+  while (n > 0) s.push_back(b[--n]);
+}
+
+bool fajlba(const std::string& ut, const std::string& tartalom) {
+  FILE* f = std::fopen(ut.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool jo = std::fwrite(tartalom.data(), 1, tartalom.size(), f) == tartalom.size();
+  return std::fclose(f) == 0 && jo;
+}
+
+void sorokat_ir(std::string& s, const oszlopos_tabla& t) {
+  const std::size_t n = t.ertekek[0].size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t o = 0; o < t.ertekek.size(); ++o) {
+      if (o > 0) s.push_back(',');
+      szamot_ir(s, t.ertekek[o][i]);
+    }
+    s.push_back('\n');
+  }
+}
+
+bool kiir(const std::string& mappa, const std::string& alap,
+          const std::vector<oszlopos_tabla>& tablak) {
+  std::string be = "join(";
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    if (i > 0) be += ',';
+    be += tablak[i].nev;
+  }
+  be += ")\n";
+  for (const oszlopos_tabla& t : tablak) {
+    std::string csv;
+    be += '\n';
+    be += t.nev;
+    be += '(';
+    for (std::size_t o = 0; o < t.oszlopok.size(); ++o) {
+      if (o > 0) {
+        be += ", ";
+        csv += ',';
+      }
+      be += t.oszlopok[o];
+      csv += t.oszlopok[o];
+    }
+    be += ")\n";
+    csv += "\n";
+    sorokat_ir(be, t);
+    sorokat_ir(csv, t);
+    if (!fajlba(mappa + "/" + alap + "_" + t.nev + ".csv", csv)) return false;
+  }
+  return fajlba(mappa + "/" + alap + ".txt", be);
+}
+
+std::vector<std::uint64_t> kevert_kulcsok(std::size_t n, std::uint64_t eltolas, std::mt19937_64& g) {
+  std::vector<std::uint64_t> k(n);
+  std::iota(k.begin(), k.end(), eltolas);
+  std::shuffle(k.begin(), k.end(), g);
+  return k;
+}
+
+std::vector<std::uint64_t> veletlenek(std::size_t n, std::uint64_t felso, std::mt19937_64& g) {
+  std::uniform_int_distribution<std::uint64_t> d(0, felso - 1);
+  std::vector<std::uint64_t> v(n);
+  for (auto& x : v) x = d(g);
+  return v;
+}
+
+int padlo(const char* be, const char* ki, std::uint64_t bajtok) {
+  const int fd = ::open(be, O_RDONLY);
+  if (fd < 0) return 1;
+  std::string s;
+  char puffer[1 << 16];
+  for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;) s.append(puffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  if (s.empty()) s = "\n";
+  const int out = ::open(ki, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) return 1;
+  while (bajtok > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bajtok, s.size()));
+    if (::write(out, s.data(), n) != static_cast<ssize_t>(n)) return 1;
+    bajtok -= n;
+  }
+  return ::close(out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "padlo") == 0)
+    return padlo(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+  if (argc != 5) {
+    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4 N SEED MAPPA | generalo padlo BE KI BAJT\n");
+    return 2;
+  }
+  const std::string munka = argv[1];
+  const std::size_t n = std::strtoull(argv[2], nullptr, 10);
+  std::mt19937_64 g(std::strtoull(argv[3], nullptr, 10));
+  const std::string mappa = argv[4];
+  std::string alap = munka + "_" + argv[2];
+  std::transform(alap.begin(), alap.end(), alap.begin(), ::tolower);
+  const std::uint64_t ertekhatar = std::max<std::uint64_t>(10, n);
+  std::vector<oszlopos_tabla> tablak;
+  std::uint64_t vart = 0;
+
+  if (munka == "W1") {
+    // One-to-one: every key in both tables, each table in its own shuffled order.
+    tablak.push_back({"A", {"id", "x", "y"}, {kevert_kulcsok(n, 1, g), veletlenek(n, ertekhatar, g), veletlenek(n, ertekhatar, g)}});
+    tablak.push_back({"B", {"id", "a", "b"}, {kevert_kulcsok(n, 1, g), veletlenek(n, ertekhatar, g), veletlenek(n, ertekhatar, g)}});
+    vart = n;
+  } else if (munka == "W2") {
+    // Many-to-many: keys drawn from n/10 values, so about ten matches per left row.
+    const std::uint64_t kulcsok = std::max<std::uint64_t>(1, n / 10);
+    tablak.push_back({"A", {"k", "x"}, {veletlenek(n, kulcsok, g), veletlenek(n, ertekhatar, g)}});
+    tablak.push_back({"B", {"k", "a"}, {veletlenek(n, kulcsok, g), veletlenek(n, ertekhatar, g)}});
+    std::vector<std::uint64_t> bal(kulcsok), jobb(kulcsok);
+    for (auto k : tablak[0].ertekek[0]) ++bal[k];
+    for (auto k : tablak[1].ertekek[0]) ++jobb[k];
+    for (std::uint64_t k = 0; k < kulcsok; ++k) vart += bal[k] * jobb[k];
+  } else if (munka == "W3") {
+    // A chain of four tables over unique keys; the value sets of a, b, c, d, e do not overlap.
+    const char* nevek[] = {"a", "b", "c", "d", "e"};
+    std::vector<std::vector<std::uint64_t>> oszlop(5);
+    for (std::size_t i = 0; i < 5; ++i) oszlop[i] = kevert_kulcsok(n, 1 + i * n, g);
+    for (std::size_t t = 0; t < 4; ++t) {
+      std::vector<std::size_t> rend(n);
+      std::iota(rend.begin(), rend.end(), std::size_t{0});
+      std::shuffle(rend.begin(), rend.end(), g);
+      oszlopos_tabla tb{"T" + std::to_string(t + 1), {nevek[t], nevek[t + 1]}, {{}, {}}};
+      for (std::size_t i : rend) {
+        tb.ertekek[0].push_back(oszlop[t][i]);
+        tb.ertekek[1].push_back(oszlop[t + 1][i]);
+      }
+      tablak.push_back(std::move(tb));
+    }
+    vart = n;
+  } else if (munka == "W4") {
+    // A product: no column in common, sqrt(n) rows each.
+    const auto m = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(n))));
+    tablak.push_back({"P", {"p", "q"}, {kevert_kulcsok(m, 1, g), veletlenek(m, ertekhatar, g)}});
+    tablak.push_back({"R", {"r", "s"}, {kevert_kulcsok(m, 1, g), veletlenek(m, ertekhatar, g)}});
+    vart = static_cast<std::uint64_t>(m) * m;
+  } else {
+    std::fprintf(stderr, "ismeretlen munka: %s\n", munka.c_str());
+    return 2;
+  }
+  if (n == 0 || !kiir(mappa, alap, tablak)) {
+    std::fprintf(stderr, "nem sikerult irni: %s\n", mappa.c_str());
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(vart));
+  return 0;
+}
