@@ -4,13 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-std::string_view sor_szovege(const sortar& s, std::size_t i) {
-  const std::string& t = *s.tar;
-  const char* eleje = t.data() + s.kezdet[i];
-  const void* vege = std::memchr(eleje, '\n', t.size() - s.kezdet[i]);
-  assert(vege != nullptr);
-  return {eleje, static_cast<std::size_t>(static_cast<const char*>(vege) - eleje)};
-}
 
 std::uint64_t sor_helye(const sortar& s, std::size_t i) {
   if (!s.helyek.empty()) return s.helyek[i];
@@ -39,18 +32,6 @@ void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::ui
   s.legrovidebb = std::min(s.legrovidebb, cellak.size());
 }
 
-void cellakra_bont(std::string_view sor, std::vector<std::string_view>& cellak) {
-  cellak.clear();
-  const char* p = sor.data();
-  const char* vege = p + sor.size();
-  for (;;) {
-    const void* vesszo = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
-    const char* cella_vege = vesszo ? static_cast<const char*>(vesszo) : vege;
-    cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
-    if (cella_vege == vege) return;
-    p = cella_vege + 1;
-  }
-}
 
 std::vector<std::string> sor_cellai(const sortar& s, std::size_t i) {
   std::vector<std::string_view> cellak;

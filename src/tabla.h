@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -34,8 +35,23 @@ struct tabla {
 
 inline std::size_t sorok_szama(const sortar& s) { return s.kezdet.size(); }
 
+/// The first `c` in [p, vege), or vege. Rows and cells are mostly a few bytes long, where a
+/// plain loop beats a call to memchr; longer ones still get memchr.
+inline const char* elso_ilyen(const char* p, const char* vege, char c) {
+  for (const char* rovid_vege = p + 16 < vege ? p + 16 : vege; p < rovid_vege; ++p)
+    if (*p == c) return p;
+  if (p == vege) return vege;
+  const void* talalt = std::memchr(p, c, static_cast<std::size_t>(vege - p));
+  return talalt ? static_cast<const char*>(talalt) : vege;
+}
+
 /// Row i as stored: its cells joined by ','.
-std::string_view sor_szovege(const sortar& s, std::size_t i);
+inline std::string_view sor_szovege(const sortar& s, std::size_t i) {
+  const std::string& t = *s.tar;
+  const char* eleje = t.data() + s.kezdet[i];
+  const char* vege = elso_ilyen(eleje, t.data() + t.size(), '\n');
+  return {eleje, static_cast<std::size_t>(vege - eleje)};
+}
 
 /// The input line that row i came from, 0 when that is not known.
 std::uint64_t sor_helye(const sortar& s, std::size_t i);
@@ -44,7 +60,17 @@ std::uint64_t sor_helye(const sortar& s, std::size_t i);
 void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::uint64_t hely = 0);
 
 /// Cuts a stored row into its cells (views into the row), replacing the contents of `cellak`.
-void cellakra_bont(std::string_view sor, std::vector<std::string_view>& cellak);
+inline void cellakra_bont(std::string_view sor, std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  const char* p = sor.data();
+  const char* const vege = p + sor.size();
+  for (;;) {
+    const char* cella_vege = elso_ilyen(p, vege, ',');
+    cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
+    if (cella_vege == vege) return;
+    p = cella_vege + 1;
+  }
+}
 
 /// Row i as a list of texts; for tests and checks, not for hot paths.
 std::vector<std::string> sor_cellai(const sortar& s, std::size_t i);
