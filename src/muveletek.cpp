@@ -121,8 +121,13 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   }
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
   const std::uint64_t maszk = meret - 1;
+  terv.rekeszek.reserve(meret);
+  nagy_lapokat_ker(terv.rekeszek.data(), meret * sizeof(std::uint64_t));
   terv.rekeszek.assign(meret, 0);
-  std::vector<std::uint32_t> csoportja(nj, nincs);
+  std::vector<std::uint32_t> csoportja;
+  csoportja.reserve(nj);
+  nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
+  csoportja.assign(nj, nincs);
   std::vector<std::uint32_t> kepviselo;  // the first row of each group
   std::vector<std::string_view> j;
   // Hashed a batch ahead, so that the slots of a batch are fetched from memory together.

@@ -1,9 +1,23 @@
 #include "tabla.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
+
+void nagy_lapokat_ker(const void* eleje, std::size_t hossz) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t lap = std::uintptr_t{2} << 20;
+  const auto tol = (reinterpret_cast<std::uintptr_t>(eleje) + lap - 1) & ~(lap - 1);
+  const auto ig = (reinterpret_cast<std::uintptr_t>(eleje) + hossz) & ~(lap - 1);
+  if (ig > tol) ::madvise(reinterpret_cast<void*>(tol), ig - tol, MADV_HUGEPAGE);
+#else
+  (void)eleje;
+  (void)hossz;
+#endif
+}
 
 std::uint64_t sor_helye(const sortar& s, std::size_t i) {
   if (!s.helyek.empty()) return s.helyek[i];

@@ -56,6 +56,10 @@ inline std::string_view sor_szovege(const sortar& s, std::size_t i) {
 /// The input line that row i came from, 0 when that is not known.
 std::uint64_t sor_helye(const sortar& s, std::size_t i);
 
+/// Asks for the memory of a large buffer that is about to be filled to be backed by huge
+/// pages where the system allows it: far fewer page faults and TLB misses. Only a hint.
+void nagy_lapokat_ker(const void* eleje, std::size_t hossz);
+
 /// Appends a row; every cell must be free of ',' and '\n', and there must be at least one.
 void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::uint64_t hely = 0);
 

@@ -78,6 +78,17 @@ struct sorjaro {
   }
   // True when the line after the one ending at `vege` is still in the same block.
   bool folytatodik(std::size_t vege) const { return vege + 1 < n && b[vege + 1] != '\n'; }
+  // How many lines the block holds from the current line on.
+  std::size_t blokk_sorai() const {
+    std::size_t db = 1;
+    for (std::size_t p = poz;; ++db) {
+      const void* lf = std::memchr(b + p, '\n', n - p);
+      if (lf == nullptr) return db;
+      const auto vege = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
+      if (!folytatodik(vege)) return db;
+      p = vege + 1;
+    }
+  }
   void ureseket_atlep() {
     while (!vege() && ures()) lep(poz);
   }
@@ -174,6 +185,9 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
     t.sorok.tar = tar;
     if (van_torzs) {
       t.sorok.elso_sor = sj.sorszam;
+      const std::size_t sorok = sj.blokk_sorai();
+      t.sorok.kezdet.reserve(sorok);
+      nagy_lapokat_ker(t.sorok.kezdet.data(), sorok * sizeof(std::uint64_t));
       for (;;) {
         haladas_all(sj.sorszam);
         vege = sj.sorvege();
@@ -206,6 +220,8 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
     return hibas_fajlnev;
   }
   std::string szoveg;
+  szoveg.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  nagy_lapokat_ker(szoveg.data(), szoveg.capacity());
   szoveg.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t olvasott = 0;
   haladas_szakasz(szakasz::olvasas, static_cast<std::uint64_t>(st.st_size));
