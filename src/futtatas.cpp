@@ -107,14 +107,15 @@ struct utolso_lepes {
   std::vector<std::string> oszlopok;
 };
 
-// Calls sor(cells, input line) for each row of the last step, in order, until it returns false.
+// Calls sor(left cells, right cells or null, left row, right row) for each row of the last
+// step, in order, until it returns false.
 template <class F>
 void sorokat_bejar(const utolso_lepes& u, F&& sor) {
-  std::vector<std::string_view> b, j, ki;
+  std::vector<std::string_view> b, j;
   if (u.jobb == nullptr) {
     for (std::size_t i = 0; i < sorok_szama(u.bal->sorok); ++i) {
       cellakra_bont(sor_szovege(u.bal->sorok, i), b);
-      if (!sor(b, sor_helye(u.bal->sorok, i))) return;
+      if (!sor(b, nullptr, i, 0)) return;
     }
     return;
   }
@@ -122,8 +123,7 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor) {
     cellakra_bont(sor_szovege(u.bal->sorok, l), b);
     for (const std::uint32_t r : jobbak) {
       cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
-      join_sort_epit(b, j, u.terv, ki);
-      if (!sor(ki, join_sor_helye(*u.bal, l, b.size(), *u.jobb, r, j.size()))) return false;
+      if (!sor(b, &j, l, r)) return false;
     }
     return true;
   });
@@ -138,12 +138,72 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
                            (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
   if (!lehet_rovid) return std::nullopt;
   hibauzenet hiba;
-  sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t hely) {
-    if (cellak.size() >= n) return true;
-    hiba = rovid_sor_uzenet(u.jobb == nullptr ? u.bal : nullptr, hely);
+  // A right row that matched holds every paired position, so all of them are left out.
+  const std::size_t parok = u.terv.jobb_poz.size();
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
+                       const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
+    if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
+    if (j == nullptr) {
+      hiba = rovid_sor_uzenet(u.bal, sor_helye(u.bal->sorok, l));
+    } else {
+      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(*u.bal, l, b.size(), *u.jobb, r, j->size()));
+    }
     return false;
   });
   return hiba;
+}
+
+// A stretch of an ordered result row that is a run of adjacent cells of the left or the
+// right row: each row as long as its header then goes out as a few slices of its text.
+struct szelet {
+  bool jobb;
+  std::size_t elso, utolso;
+};
+
+std::vector<szelet> szeletekre(const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  std::vector<std::pair<bool, std::size_t>> forras;  // where each result position comes from
+  for (std::size_t p = 0; p < u.bal->oszlopok.size(); ++p) forras.emplace_back(false, p);
+  if (u.jobb != nullptr) {
+    for (std::size_t q = 0; q < u.jobb->oszlopok.size(); ++q)
+      if (q >= u.terv.jobb_parban.size() || !u.terv.jobb_parban[q]) forras.emplace_back(true, q);
+  }
+  std::vector<szelet> szeletek;
+  for (const std::size_t p : sorrend) {
+    const auto [jobb, cella] = forras[p];
+    if (!szeletek.empty() && szeletek.back().jobb == jobb && szeletek.back().utolso + 1 == cella) {
+      szeletek.back().utolso = cella;
+    } else {
+      szeletek.push_back({jobb, cella, cella});
+    }
+  }
+  return szeletek;
+}
+
+void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  const std::vector<szelet> szeletek = szeletekre(u, sorrend);
+  const std::size_t bal_hossz = u.bal->oszlopok.size();
+  const std::size_t jobb_hossz = u.jobb == nullptr ? 0 : u.jobb->oszlopok.size();
+  std::vector<std::string_view> sor, ki;
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
+                       const std::vector<std::string_view>* j, std::size_t, std::size_t) {
+    if (b.size() == bal_hossz && (j == nullptr || j->size() == jobb_hossz)) {
+      for (std::size_t i = 0; i < szeletek.size(); ++i) {
+        if (i > 0) nyersen_ir(k, ",");
+        const std::vector<std::string_view>& c = szeletek[i].jobb ? *j : b;
+        const char* eleje = c[szeletek[i].elso].data();
+        const std::string_view utolso = c[szeletek[i].utolso];
+        nyersen_ir(k, {eleje, static_cast<std::size_t>(utolso.data() + utolso.size() - eleje)});
+      }
+      sortores(k);
+    } else {
+      // Rows longer than their header shift the cells behind them; they take the plain way.
+      if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+      rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+      sort_ir(k, ki);
+    }
+    ++haladas_eredmeny_sorai;
+    return !k.hibas;
+  });
 }
 
 }  // namespace
@@ -200,13 +260,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!rendezett.empty()) {
     tablafejet_ir(k, "result", rendezett);
-    std::vector<std::string_view> ki;
-    sorokat_bejar(u, [&](const std::vector<std::string_view>& cellak, std::uint64_t) {
-      rendezett_sor(cellak, sorrend, ki);
-      sort_ir(k, ki);
-      ++haladas_eredmeny_sorai;
-      return !k.hibas;
-    });
+    eredmeny_sorait_ir(k, u, sorrend);
   }
   if (hibauzenet h = kimenet_zar(k)) return {1, *h};
   return {0, kesz};
