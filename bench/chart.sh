@@ -75,7 +75,8 @@ title="Benchmark: wall time and peak memory against N"
       for ti in "${!tools[@]}"; do
         data="$tmp/$((wi + 1))_$((ti + 1)).dat"
         [ -f "$data" ] || continue
-        plots+=("$(quote "$data") using 1:$col with linespoints lw 2 title $(quote "${tools[$ti]}")")
+        # A tool keeps its line style in every panel, also where another tool is missing.
+        plots+=("$(quote "$data") using 1:$col with linespoints lw 2 lt $((ti + 1)) title $(quote "${tools[$ti]}")")
       done
       (IFS=,; echo "plot ${plots[*]}")
     done
