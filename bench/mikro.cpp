@@ -70,9 +70,10 @@ void join_elokeszites(benchmark::State& st) {
   std::vector<std::string> lista;
   std::vector<tabla> tablak;
   szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), false), lista, tablak);
+  const lanc bal = lanc_tablabol(tablak[0]);
   for (auto _ : st) {
     join_terv terv;
-    benchmark::DoNotOptimize(join_elokeszit(tablak[0], tablak[1], terv));
+    benchmark::DoNotOptimize(join_elokeszit(bal, tablak[1], terv));
     benchmark::DoNotOptimize(terv.sorrend.data());
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));

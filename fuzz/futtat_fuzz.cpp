@@ -31,11 +31,14 @@ void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
 }
 
 // The number of rows join(bal, jobb) gives, counted up to `korlat`; none when it fails.
-std::optional<std::size_t> join_merete(const tabla& bal, const tabla& jobb, std::size_t korlat) {
+std::optional<std::size_t> join_merete(const tabla& bal_tabla, const tabla& jobb,
+                                       std::size_t korlat) {
+  const lanc bal = lanc_tablabol(bal_tabla);
   join_terv terv;
   if (join_elokeszit(bal, jobb, terv)) return std::nullopt;
   std::size_t db = 0;
-  join_bejar(bal, jobb, terv, [&](std::size_t, std::span<const std::uint32_t> jobbak) {
+  join_bejar(bal, jobb, terv, [&](std::size_t, std::span<const std::uint32_t> jobbak,
+                                  const std::vector<std::string_view>&) {
     db += jobbak.size();
     return db <= korlat;
   });

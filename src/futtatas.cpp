@@ -90,19 +90,18 @@ std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
   return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
 }
 
-// The right operand is always an input table; the left one is after the first join a result.
-std::string join_hiba(const rovid_sor& h, const tabla& bal, bool bal_bemeneti, const tabla& jobb) {
-  const tabla& t = h.bal ? bal : jobb;
-  const bool bemeneti = !h.bal || bal_bemeneti;
-  return rovid_sor_uzenet(bemeneti ? &t : nullptr, sor_helye(t.sorok, h.sor));
+// The right operand is always an input table; the left one is after the first join a chain.
+std::string join_hiba(const rovid_sor& h, const lanc& bal, const tabla& jobb) {
+  if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
+  if (bal.tablak.size() == 1) return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
+  return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
 }
 
 // Where the last step of the run takes its rows from: one table alone (a one-entry join
 // list) or the join of the run so far with the last table.
 struct utolso_lepes {
-  const tabla* bal = nullptr;
+  lanc bal;
   const tabla* jobb = nullptr;  // null: the rows of bal alone
-  bool bal_bemeneti = true;     // bal is an input table, not a join result
   join_terv terv;
   std::vector<std::string> oszlopok;
 };
@@ -111,16 +110,17 @@ struct utolso_lepes {
 // step, in order, until it returns false.
 template <class F>
 void sorokat_bejar(const utolso_lepes& u, F&& sor) {
-  std::vector<std::string_view> b, j;
   if (u.jobb == nullptr) {
-    for (std::size_t i = 0; i < sorok_szama(u.bal->sorok); ++i) {
-      cellakra_bont(sor_szovege(u.bal->sorok, i), b);
+    std::vector<std::string_view> b;
+    for (std::size_t i = 0; i < u.bal.sorok; ++i) {
+      lanc_cellai(u.bal, i, b);
       if (!sor(b, nullptr, i, 0)) return;
     }
     return;
   }
-  join_bejar(*u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
-    cellakra_bont(sor_szovege(u.bal->sorok, l), b);
+  std::vector<std::string_view> j;
+  join_bejar(u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+                                          const std::vector<std::string_view>& b) {
     for (const std::uint32_t r : jobbak) {
       cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
       if (!sor(b, &j, l, r)) return false;
@@ -134,7 +134,7 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor) {
 hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
   const std::size_t n = u.oszlopok.size();
   if (n < 2) return std::nullopt;
-  const bool lehet_rovid = u.bal->sorok.legrovidebb < u.bal->oszlopok.size() ||
+  const bool lehet_rovid = u.bal.legrovidebb < u.bal.oszlopok.size() ||
                            (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
   if (!lehet_rovid) return std::nullopt;
   hibauzenet hiba;
@@ -144,63 +144,23 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
                        const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
     if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
     if (j == nullptr) {
-      hiba = rovid_sor_uzenet(u.bal, sor_helye(u.bal->sorok, l));
+      const tabla* bemeneti = u.bal.tablak.size() == 1 ? u.bal.tablak[0] : nullptr;
+      hiba = rovid_sor_uzenet(bemeneti, lanc_sor_helye(u.bal, l));
     } else {
-      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(*u.bal, l, b.size(), *u.jobb, r, j->size()));
+      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(u.bal, l, b.size(), *u.jobb, r, j->size()));
     }
     return false;
   });
   return hiba;
 }
 
-// A stretch of an ordered result row that is a run of adjacent cells of the left or the
-// right row: each row as long as its header then goes out as a few slices of its text.
-struct szelet {
-  bool jobb;
-  std::size_t elso, utolso;
-};
-
-std::vector<szelet> szeletekre(const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
-  std::vector<std::pair<bool, std::size_t>> forras;  // where each result position comes from
-  for (std::size_t p = 0; p < u.bal->oszlopok.size(); ++p) forras.emplace_back(false, p);
-  if (u.jobb != nullptr) {
-    for (std::size_t q = 0; q < u.jobb->oszlopok.size(); ++q)
-      if (q >= u.terv.jobb_parban.size() || !u.terv.jobb_parban[q]) forras.emplace_back(true, q);
-  }
-  std::vector<szelet> szeletek;
-  for (const std::size_t p : sorrend) {
-    const auto [jobb, cella] = forras[p];
-    if (!szeletek.empty() && szeletek.back().jobb == jobb && szeletek.back().utolso + 1 == cella) {
-      szeletek.back().utolso = cella;
-    } else {
-      szeletek.push_back({jobb, cella, cella});
-    }
-  }
-  return szeletek;
-}
-
 void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
-  const std::vector<szelet> szeletek = szeletekre(u, sorrend);
-  const std::size_t bal_hossz = u.bal->oszlopok.size();
-  const std::size_t jobb_hossz = u.jobb == nullptr ? 0 : u.jobb->oszlopok.size();
   std::vector<std::string_view> sor, ki;
   sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
                        const std::vector<std::string_view>* j, std::size_t, std::size_t) {
-    if (b.size() == bal_hossz && (j == nullptr || j->size() == jobb_hossz)) {
-      for (std::size_t i = 0; i < szeletek.size(); ++i) {
-        if (i > 0) nyersen_ir(k, ",");
-        const std::vector<std::string_view>& c = szeletek[i].jobb ? *j : b;
-        const char* eleje = c[szeletek[i].elso].data();
-        const std::string_view utolso = c[szeletek[i].utolso];
-        nyersen_ir(k, {eleje, static_cast<std::size_t>(utolso.data() + utolso.size() - eleje)});
-      }
-      sortores(k);
-    } else {
-      // Rows longer than their header shift the cells behind them; they take the plain way.
-      if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
-      rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
-      sort_ir(k, ki);
-    }
+    if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+    rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+    sort_ir(k, ki);
     ++haladas_eredmeny_sorai;
     return !k.hibas;
   });
@@ -220,26 +180,25 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
   };
 
   utolso_lepes u;
-  tabla koztes;  // the join of the run so far, when more than two tables take part
   if (!join_lista.empty()) {
-    u.bal = keres(join_lista[0]);
-    if (u.bal == nullptr) return {1, hianyzo_tabla(join_lista[0])};
+    const tabla* elso = keres(join_lista[0]);
+    if (elso == nullptr) return {1, hianyzo_tabla(join_lista[0])};
+    u.bal = lanc_tablabol(*elso);
     for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
       const tabla* jobb = keres(join_lista[i]);
       if (jobb == nullptr) return {1, hianyzo_tabla(join_lista[i])};
-      join_eredmeny e = join(*u.bal, *jobb);
-      if (e.hiba) return {1, join_hiba(*e.hiba, *u.bal, u.bal_bemeneti, *jobb)};
-      koztes = std::move(e.eredmeny);
-      u.bal = &koztes;
-      u.bal_bemeneti = false;
+      join_terv terv;
+      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *jobb, terv))
+        return {1, join_hiba(*h, u.bal, *jobb)};
+      u.bal = lancot_bovit(u.bal, *jobb, terv);
     }
     if (join_lista.size() == 1) {
-      u.oszlopok = u.bal->oszlopok;
+      u.oszlopok = u.bal.oszlopok;
     } else {
       u.jobb = keres(join_lista.back());
       if (u.jobb == nullptr) return {1, hianyzo_tabla(join_lista.back())};
-      if (std::optional<rovid_sor> h = join_elokeszit(*u.bal, *u.jobb, u.terv))
-        return {1, join_hiba(*h, *u.bal, u.bal_bemeneti, *u.jobb)};
+      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *u.jobb, u.terv))
+        return {1, join_hiba(*h, u.bal, *u.jobb)};
       u.oszlopok = u.terv.oszlopok;
     }
     if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return {1, *h};

@@ -80,9 +80,9 @@ proba parokat_probal(const std::vector<std::string_view>& b, const std::vector<s
 
 // Rows too short for a paired position can never match (the test would have to read the
 // missing cell), but they can fail. Only they are compared one by one.
-std::optional<rovid_sor> rovid_sort_keres(const tabla& bal, const tabla& jobb,
+std::optional<rovid_sor> rovid_sort_keres(const lanc& bal, const tabla& jobb,
                                           const join_terv& terv) {
-  const std::size_t nb = sorok_szama(bal.sorok), nj = sorok_szama(jobb.sorok);
+  const std::size_t nb = bal.sorok, nj = sorok_szama(jobb.sorok);
   std::vector<std::string_view> b, j;
   std::vector<std::uint32_t> rovid_jobbak;
   if (jobb.sorok.legrovidebb < terv.jobb_kell) {
@@ -91,10 +91,10 @@ std::optional<rovid_sor> rovid_sort_keres(const tabla& bal, const tabla& jobb,
       if (j.size() < terv.jobb_kell) rovid_jobbak.push_back(static_cast<std::uint32_t>(r));
     }
   }
-  const bool van_rovid_bal = bal.sorok.legrovidebb < terv.bal_kell;
+  const bool van_rovid_bal = bal.legrovidebb < terv.bal_kell;
   if (!van_rovid_bal && rovid_jobbak.empty()) return std::nullopt;
   for (std::size_t l = 0; l < nb; ++l) {
-    cellakra_bont(sor_szovege(bal.sorok, l), b);
+    lanc_cellai(bal, l, b);
     const bool minden_jobb = b.size() < terv.bal_kell;
     const std::size_t darab = minden_jobb ? nj : rovid_jobbak.size();
     for (std::size_t i = 0; i < darab; ++i) {
@@ -180,7 +180,7 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
 
 }  // namespace
 
-std::optional<rovid_sor> join_elokeszit(const tabla& bal, const tabla& jobb, join_terv& terv) {
+std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
   terv.oszlopok = bal.oszlopok;
   std::unordered_map<std::string_view, std::size_t> elso_bal;
@@ -200,27 +200,29 @@ std::optional<rovid_sor> join_elokeszit(const tabla& bal, const tabla& jobb, joi
   terv.jobb_parban.assign(terv.jobb_kell, 0);
   for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
 
-  if (sorok_szama(bal.sorok) == 0 || sorok_szama(jobb.sorok) == 0) return std::nullopt;
+  if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return std::nullopt;
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return h;
   jobbat_indexel(jobb, terv);
   return std::nullopt;
 }
 
-void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
+void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                 const join_kiado& kiad) {
-  const std::size_t nb = sorok_szama(bal.sorok);
+  const std::size_t nb = bal.sorok;
   if (terv.sorrend.empty()) return;
   if (terv.bal_poz.empty()) {
     const std::span<const std::uint32_t> mind(terv.sorrend);
-    for (std::size_t l = 0; l < nb; ++l)
-      if (!kiad(l, mind)) return;
+    std::vector<std::string_view> b;
+    for (std::size_t l = 0; l < nb; ++l) {
+      lanc_cellai(bal, l, b);
+      if (!kiad(l, mind, b)) return;
+    }
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const char* const szoveg = jobb.sorok.tar->data();
-  std::vector<std::string_view> b;
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
   // its text), prefetching for the next step: one lookup alone would wait on memory at each.
   constexpr std::size_t csomag = 16;
@@ -230,10 +232,31 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
     std::uint32_t eleje, vege;  // the group whose fingerprint the first match had
   };
   kereses k[csomag];
+  std::vector<std::string_view> cellak[csomag];  // of the batch's rows, cut once
+  // A chain's rows lie scattered over its tables: their row starts are fetched two batches
+  // ahead and their texts one batch ahead.
+  const std::size_t tablak = bal.tablak.size();
+  const auto elore = [&](std::size_t eleje, bool szoveget) {
+    if (tablak == 1) return;
+    for (std::size_t l = eleje; l < std::min(nb, eleje + csomag); ++l) {
+      for (std::size_t t = 0; t < tablak; ++t) {
+        const sortar& st = bal.tablak[t]->sorok;
+        const std::uint32_t sor = bal.sorszamok[l * tablak + t];
+        if (szoveget) __builtin_prefetch(st.tar->data() + st.kezdet[sor]);
+        else __builtin_prefetch(&st.kezdet[sor]);
+      }
+    }
+  };
+  elore(0, false);
+  elore(csomag, false);
+  elore(0, true);
   for (std::size_t elso = 0; elso < nb; elso += csomag) {
+    elore(elso + 2 * csomag, false);
+    elore(elso + csomag, true);
     std::size_t db = 0;
     for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
-      cellakra_bont(sor_szovege(bal.sorok, l), b);
+      std::vector<std::string_view>& b = cellak[db];
+      lanc_cellai(bal, l, b);
       if (b.size() < terv.bal_kell) continue;
       const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
       __builtin_prefetch(&terv.rekeszek[h & maszk]);
@@ -265,7 +288,7 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
         __builtin_prefetch(szoveg + kezdet[terv.sorrend[e]]);
     for (std::size_t i = 0; i < db; ++i) {
       if (csoport[i] == nincs) continue;
-      cellakra_bont(sor_szovege(bal.sorok, k[i].sor), b);
+      const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
       const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
       for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
@@ -278,7 +301,7 @@ void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
                            terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
-                  std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje)))
+                  std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje), b))
           return;
         break;
       }
@@ -294,25 +317,119 @@ void join_sort_epit(const std::vector<std::string_view>& bal,
     if (p >= terv.jobb_parban.size() || !terv.jobb_parban[p]) ki.push_back(jobb[p]);
 }
 
-std::uint64_t join_sor_helye(const tabla& bal, std::size_t bal_sor, std::size_t bal_cellak,
+std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak) {
   if (bal_cellak >= bal.oszlopok.size() && jobb_cellak < jobb.oszlopok.size())
     if (const std::uint64_t hely = sor_helye(jobb.sorok, jobb_sor)) return hely;
-  return sor_helye(bal.sorok, bal_sor);
+  return lanc_sor_helye(bal, bal_sor);
 }
 
-join_eredmeny join(const tabla& bal, const tabla& jobb) {
+lanc lanc_tablabol(const tabla& t) {
+  lanc l;
+  l.tablak = {&t};
+  l.sorok = sorok_szama(t.sorok);
+  l.oszlopok = t.oszlopok;
+  l.legrovidebb = t.sorok.legrovidebb;
+  return l;
+}
+
+namespace {
+
+// Appends the cells of a stored row, leaving out the positions marked in `kihagy`.
+void cellakat_hozzafuz(std::string_view sor, const std::vector<char>& kihagy,
+                       std::vector<std::string_view>& cellak) {
+  const char* p = sor.data();
+  const char* const vege = p + sor.size();
+  for (std::size_t poz = 0;; ++poz) {
+    const char* cella_vege = elso_ilyen(p, vege, ',');
+    if (poz >= kihagy.size() || !kihagy[poz])
+      cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
+    if (cella_vege == vege) return;
+    p = cella_vege + 1;
+  }
+}
+
+std::size_t cellak_szama(std::string_view sor) {
+  return 1 + static_cast<std::size_t>(std::count(sor.begin(), sor.end(), ','));
+}
+
+}  // namespace
+
+void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak) {
+  const std::size_t db = l.tablak.size();
+  if (db == 1) {
+    cellakra_bont(sor_szovege(l.tablak[0]->sorok, sor), cellak);
+    return;
+  }
+  const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
+  cellakra_bont(sor_szovege(l.tablak[0]->sorok, szamok[0]), cellak);
+  for (std::size_t t = 1; t < db; ++t)
+    cellakat_hozzafuz(sor_szovege(l.tablak[t]->sorok, szamok[t]), l.parban[t - 1], cellak);
+}
+
+std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor) {
+  const std::size_t db = l.tablak.size();
+  if (db == 1) return sor_helye(l.tablak[0]->sorok, sor);
+  const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
+  for (std::size_t t = 0; t < db; ++t) {
+    const tabla& tb = *l.tablak[t];
+    if (cellak_szama(sor_szovege(tb.sorok, szamok[t])) < tb.oszlopok.size())
+      if (const std::uint64_t hely = sor_helye(tb.sorok, szamok[t])) return hely;
+  }
+  return sor_helye(l.tablak[0]->sorok, szamok[0]);
+}
+
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
+  lanc uj;
+  uj.tablak = bal.tablak;
+  uj.tablak.push_back(&jobb);
+  uj.parban = bal.parban;
+  uj.parban.push_back(terv.jobb_parban);
+  uj.oszlopok = terv.oszlopok;
+  const std::size_t db = bal.tablak.size();
+  join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+                                  const std::vector<std::string_view>&) {
+    for (const std::uint32_t r : jobbak) {
+      if (db == 1) {
+        uj.sorszamok.push_back(static_cast<std::uint32_t>(l));
+      } else {
+        uj.sorszamok.insert(uj.sorszamok.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
+                            bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
+      }
+      uj.sorszamok.push_back(r);
+      ++uj.sorok;
+    }
+    return true;
+  });
+  // Rows no shorter than their headers make rows no shorter than the chain's columns; only
+  // otherwise are the rows counted.
+  bool teljesek = true;
+  for (const tabla* t : uj.tablak) teljesek = teljesek && t->sorok.legrovidebb >= t->oszlopok.size();
+  if (teljesek) {
+    uj.legrovidebb = uj.oszlopok.size();
+  } else {
+    std::vector<std::string_view> cellak;
+    for (std::size_t i = 0; i < uj.sorok; ++i) {
+      lanc_cellai(uj, i, cellak);
+      uj.legrovidebb = std::min(uj.legrovidebb, cellak.size());
+    }
+  }
+  return uj;
+}
+
+join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
+  const lanc bal = lanc_tablabol(bal_tabla);
   join_eredmeny e;
   join_terv terv;
   if ((e.hiba = join_elokeszit(bal, jobb, terv))) return e;
   e.eredmeny.oszlopok = terv.oszlopok;
   // A row's input line only serves the message about a short row. When no operand row is
   // shorter than its header, no result row is either, and the lines are not kept.
-  const bool helyek_kellenek = bal.sorok.legrovidebb < bal.oszlopok.size() ||
+  const bool helyek_kellenek = bal.legrovidebb < bal.oszlopok.size() ||
                                jobb.sorok.legrovidebb < jobb.oszlopok.size();
-  std::vector<std::string_view> b, j, sor;
-  join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak) {
-    cellakra_bont(sor_szovege(bal.sorok, l), b);
+  std::vector<std::string_view> j, sor;
+  join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+                                  const std::vector<std::string_view>& b) {
     for (std::uint32_t r : jobbak) {
       cellakra_bont(sor_szovege(jobb.sorok, r), j);
       join_sort_epit(b, j, terv, sor);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,29 @@ struct rovid_sor {
   std::size_t sor;  // its number there
   bool operator==(const rovid_sor&) const = default;
 };
+
+/// The left operand of a join: one table, or the join of several tables so far. A chain's
+/// rows are kept as one row number per table rather than as copies of cells, so a chain of
+/// joins holds a few bytes per result row instead of its text.
+struct lanc {
+  std::vector<const tabla*> tablak;         // in join order
+  std::vector<std::vector<char>> parban;    // per table after the first: positions taken by a pair
+  std::vector<std::uint32_t> sorszamok;     // tablak.size() row numbers per row; unused for one table
+  std::size_t sorok = 0;
+  std::vector<std::string> oszlopok;
+  std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
+};
+
+/// A table as the left operand of a join.
+lanc lanc_tablabol(const tabla& t);
+
+/// The cells of row `sor`: those of its first table's row, then for every later table the
+/// cells of its row that a pair did not take.
+void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak);
+
+/// The input line behind row `sor`: that of a table row shorter than its header (the likely
+/// cause of a short row), else that of the first table's row.
+std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor);
 
 /// A join of two tables, ready to hand out its result rows.
 struct join_terv {
@@ -38,16 +62,19 @@ struct join_terv {
 /// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
 /// first row, in the order of a nested scan over both tables, that ends before a paired
 /// position the scan reaches.
-std::optional<rovid_sor> join_elokeszit(const tabla& bal, const tabla& jobb, join_terv& terv);
+std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
 
-/// Called for each left row with matches, in left-row order, with its matching right rows in
-/// right-row order; returning false stops the join.
-using join_kiado =
-    std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok)>;
+/// Called for each left row with matches, in left-row order, with its cells and its matching
+/// right rows in right-row order; returning false stops the join.
+using join_kiado = std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
+                                      const std::vector<std::string_view>& bal_cellak)>;
 
 /// Hands out the matches of a join prepared by join_elokeszit for the same two tables.
-void join_bejar(const tabla& bal, const tabla& jobb, const join_terv& terv,
+void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                 const join_kiado& kiad);
+
+/// The chain that join(bal, jobb) gives, prepared as `terv`.
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);
 
 /// A result row: every left cell, then every right cell whose position is not in a pair.
 void join_sort_epit(const std::vector<std::string_view>& bal,
@@ -56,7 +83,7 @@ void join_sort_epit(const std::vector<std::string_view>& bal,
 
 /// The input line behind a result row: that of an operand row shorter than its header (the
 /// likely cause of a short result row), else the left row's.
-std::uint64_t join_sor_helye(const tabla& bal, std::size_t bal_sor, std::size_t bal_cellak,
+std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak);
 
 struct join_eredmeny {

@@ -79,7 +79,8 @@ void tablafejet_ir(kimenet& k, std::string_view nev, const std::vector<std::stri
 /// An input table: header, rows, and the empty line after it.
 void tablat_ir(kimenet& k, const tabla& t);
 
-/// One row: its cells joined by ','.
+/// One row: its cells joined by ','. The byte behind each cell must be readable, as it is for
+/// cells of stored rows (a ',' or the row's '\n').
 void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak);
 
 /// Writes the join list, every table and the result (left out when it has no columns).

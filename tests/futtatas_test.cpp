@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "muveletek.h"
+#include "referencia.h"
 #include "segito.h"
+#include "tablafajl.h"
 
 namespace {
 
@@ -146,6 +150,68 @@ TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
   EXPECT_EQ(e.kod, 0);
   EXPECT_EQ(e.uzenet, "Kesz!");
   EXPECT_EQ(ki, pelda_kimenete);
+}
+
+// The run holds the joins of a chain as row numbers and streams the last one; folding the
+// whole-table `join` over the same tables and ordering the outcome must give the same result,
+// and fail exactly where it fails.
+TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
+  std::mt19937 v(1216);
+  const auto veletlen_tabla = [&](const std::string& nev) {
+    static const char* const nevek[] = {"a", "b", "A", "k"};
+    static const char* const cellak[] = {"", "0", "1", "01"};
+    egyszeru_tabla t;
+    const int oszlopok = static_cast<int>(v() % 4);
+    for (int i = 0; i < oszlopok; ++i) t.oszlopok.push_back(nevek[v() % 4]);
+    const int sorok = static_cast<int>(v() % 6);
+    for (int s = 0; s < sorok; ++s) {
+      int hossz = oszlopok;
+      if (v() % 8 == 0) hossz += static_cast<int>(v() % 3) - 1;
+      std::vector<std::string> sor;
+      for (int c = 0; c < std::max(hossz, 1); ++c) sor.push_back(cellak[v() % 4]);
+      if (sor.size() == 1 && sor[0].empty()) sor[0] = "0";  // an empty line would end the table
+      t.sorok.push_back(sor);
+    }
+    return tablava(nev, t);
+  };
+  int sikeres = 0, sikertelen = 0;
+  for (int kor = 0; kor < 3000; ++kor) {
+    const int db = 3 + static_cast<int>(v() % 2);
+    std::vector<tabla> tablak;
+    std::vector<std::string> join_lista;
+    for (int i = 0; i < db; ++i) {
+      join_lista.push_back("T" + std::to_string(i));
+      tablak.push_back(veletlen_tabla(join_lista.back()));
+    }
+    tabla vart = tablak[0];
+    bool hibas = false;
+    for (int i = 1; i < db && !hibas; ++i) {
+      join_eredmeny e = join(vart, tablak[static_cast<std::size_t>(i)]);
+      hibas = e.hiba.has_value();
+      vart = std::move(e.eredmeny);
+    }
+    hibas = hibas || rendez(vart).has_value();
+
+    std::string kimenet;
+    const futas_eredmeny f = memoriaban_futtat(szovegbe_ir(join_lista, tablak, tabla{}), kimenet);
+    ASSERT_EQ(f.kod, hibas ? 1 : 0) << "round " << kor << ": " << f.uzenet;
+    if (hibas) {
+      ++sikertelen;
+      continue;
+    }
+    ++sikeres;
+    std::vector<std::string> ujra_lista;
+    std::vector<tabla> ujra;
+    ASSERT_EQ(szovegbol_beolvas(kimenet, ujra_lista, ujra), std::nullopt);
+    if (vart.oszlopok.empty()) {
+      EXPECT_EQ(ujra.size(), tablak.size()) << "round " << kor;
+    } else {
+      ASSERT_EQ(ujra.size(), tablak.size() + 1) << "round " << kor;
+      EXPECT_EQ(egyszeruen(ujra.back()), egyszeruen(vart)) << "round " << kor;
+    }
+  }
+  EXPECT_GT(sikeres, 300);
+  EXPECT_GT(sikertelen, 30);
 }
 
 }  // namespace
