@@ -157,23 +157,6 @@ TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
 // and fail exactly where it fails.
 TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   std::mt19937 v(1216);
-  const auto veletlen_tabla = [&](const std::string& nev) {
-    static const char* const nevek[] = {"a", "b", "A", "k"};
-    static const char* const cellak[] = {"", "0", "1", "01"};
-    egyszeru_tabla t;
-    const int oszlopok = static_cast<int>(v() % 4);
-    for (int i = 0; i < oszlopok; ++i) t.oszlopok.push_back(nevek[v() % 4]);
-    const int sorok = static_cast<int>(v() % 6);
-    for (int s = 0; s < sorok; ++s) {
-      int hossz = oszlopok;
-      if (v() % 8 == 0) hossz += static_cast<int>(v() % 3) - 1;
-      std::vector<std::string> sor;
-      for (int c = 0; c < std::max(hossz, 1); ++c) sor.push_back(cellak[v() % 4]);
-      if (sor.size() == 1 && sor[0].empty()) sor[0] = "0";  // an empty line would end the table
-      t.sorok.push_back(sor);
-    }
-    return tablava(nev, t);
-  };
   int sikeres = 0, sikertelen = 0;
   for (int kor = 0; kor < 3000; ++kor) {
     const int db = 3 + static_cast<int>(v() % 2);
@@ -181,7 +164,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     std::vector<std::string> join_lista;
     for (int i = 0; i < db; ++i) {
       join_lista.push_back("T" + std::to_string(i));
-      tablak.push_back(veletlen_tabla(join_lista.back()));
+      tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, 6, 8, true)));
     }
     tabla vart = tablak[0];
     bool hibas = false;

@@ -113,31 +113,12 @@ TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
   }
 }
 
-// Small random tables whose columns come from a tiny set of names, so that shared, repeated
-// and case-different names all occur, with rows shorter and longer than their header.
-egyszeru_tabla veletlen_tabla(std::mt19937& v) {
-  static const char* const nevek[] = {"a", "b", "A", "k"};
-  static const char* const cellak[] = {"", "0", "1", "01"};
-  egyszeru_tabla t;
-  const int oszlopok = static_cast<int>(v() % 7);
-  for (int i = 0; i < oszlopok; ++i) t.oszlopok.push_back(nevek[v() % 4]);
-  const int sorok = static_cast<int>(v() % 9);
-  for (int s = 0; s < sorok; ++s) {
-    int hossz = oszlopok;
-    if (v() % 6 == 0) hossz += static_cast<int>(v() % 3) - 1;
-    if (hossz < 1) hossz = 1;
-    lista sor;
-    for (int c = 0; c < hossz; ++c) sor.push_back(cellak[v() % 4]);
-    t.sorok.push_back(sor);
-  }
-  return t;
-}
-
 TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   std::mt19937 v(20261216);
   int egyezes = 0, hibak = 0;
   for (int kor = 0; kor < 30000; ++kor) {
-    const egyszeru_tabla bal = veletlen_tabla(v), jobb = veletlen_tabla(v);
+    const egyszeru_tabla bal = veletlen_tabla(v, 7, 9, 6, false);
+    const egyszeru_tabla jobb = veletlen_tabla(v, 7, 9, 6, false);
     referencia_eredmeny vart = referencia_join(bal, jobb);
     join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
     ASSERT_EQ(kapott.hiba, vart.hiba) << "round " << kor;

@@ -2,8 +2,10 @@
 // The plain forms of the relational operations, kept as the reference that the fast ones are
 // checked against: the nested scan over both row lists and the selection sort on every row.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,4 +103,27 @@ inline std::optional<std::size_t> referencia_rendez(egyszeru_tabla& t) {
     for (auto& sor : t.sorok) std::swap(sor[h], sor[legnagyobb]);
   }
   return std::nullopt;
+}
+
+/// A small random table whose columns come from a tiny set of names, so that shared, repeated
+/// and case-different names all occur: fewer than `oszlopok` columns and `sorok` rows, one
+/// row in `elteres` a cell shorter or longer than the header. `fajlba`: no row is a single
+/// empty cell, which a file could not hold (it is an empty line).
+inline egyszeru_tabla veletlen_tabla(std::mt19937& v, unsigned oszlopok, unsigned sorok,
+                                     unsigned elteres, bool fajlba) {
+  static const char* const nevek[] = {"a", "b", "A", "k"};
+  static const char* const cellak[] = {"", "0", "1", "01"};
+  egyszeru_tabla t;
+  const int oszlopszam = static_cast<int>(v() % oszlopok);
+  for (int i = 0; i < oszlopszam; ++i) t.oszlopok.push_back(nevek[v() % 4]);
+  const int sorszam = static_cast<int>(v() % sorok);
+  for (int s = 0; s < sorszam; ++s) {
+    int hossz = oszlopszam;
+    if (v() % elteres == 0) hossz += static_cast<int>(v() % 3) - 1;
+    std::vector<std::string> sor;
+    for (int c = 0; c < std::max(hossz, 1); ++c) sor.push_back(cellak[v() % 4]);
+    if (fajlba && sor.size() == 1 && sor[0].empty()) sor[0] = "0";
+    t.sorok.push_back(sor);
+  }
+  return t;
 }
