@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -93,7 +94,8 @@ std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
 // The right operand is always an input table; the left one is after the first join a chain.
 std::string join_hiba(const rovid_sor& h, const lanc& bal, const tabla& jobb) {
   if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
-  if (bal.tablak.size() == 1) return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
+  if (bal.tablak.size() == 1 && bal.bemeneti)
+    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
   return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
 }
 
@@ -180,6 +182,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
   };
 
   utolso_lepes u;
+  std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
   if (!join_lista.empty()) {
     const tabla* elso = keres(join_lista[0]);
     if (elso == nullptr) return {1, hianyzo_tabla(join_lista[0])};
@@ -191,6 +194,12 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
       if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *jobb, terv))
         return {1, join_hiba(*h, u.bal, *jobb)};
       u.bal = lancot_bovit(u.bal, *jobb, terv);
+      // Each row of a chain is assembled from all its tables; a long chain becomes a table.
+      if (u.bal.tablak.size() >= 8) {
+        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
+        u.bal = lanc_tablabol(*uj, false);
+        koztes = std::move(uj);
+      }
     }
     if (join_lista.size() == 1) {
       u.oszlopok = u.bal.oszlopok;

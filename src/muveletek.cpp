@@ -324,8 +324,9 @@ std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t b
   return lanc_sor_helye(bal, bal_sor);
 }
 
-lanc lanc_tablabol(const tabla& t) {
+lanc lanc_tablabol(const tabla& t, bool bemeneti) {
   lanc l;
+  l.bemeneti = bemeneti;
   l.tablak = {&t};
   l.sorok = sorok_szama(t.sorok);
   l.oszlopok = t.oszlopok;
@@ -379,8 +380,21 @@ std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor) {
   return sor_helye(l.tablak[0]->sorok, szamok[0]);
 }
 
+tabla lancot_tablava(const lanc& l) {
+  tabla t;
+  t.oszlopok = l.oszlopok;
+  const bool helyek_kellenek = l.legrovidebb < l.oszlopok.size();
+  std::vector<std::string_view> cellak;
+  for (std::size_t i = 0; i < l.sorok; ++i) {
+    lanc_cellai(l, i, cellak);
+    sor_hozzaad(t.sorok, cellak, helyek_kellenek ? lanc_sor_helye(l, i) : 0);
+  }
+  return t;
+}
+
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   lanc uj;
+  uj.bemeneti = bal.bemeneti;
   uj.tablak = bal.tablak;
   uj.tablak.push_back(&jobb);
   uj.parban = bal.parban;

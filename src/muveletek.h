@@ -33,10 +33,15 @@ struct lanc {
   std::size_t sorok = 0;
   std::vector<std::string> oszlopok;
   std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
+  bool bemeneti = true;  // its first table is an input table, not a join result
 };
 
 /// A table as the left operand of a join.
-lanc lanc_tablabol(const tabla& t);
+lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
+
+/// The chain's rows as a table of their own, for a chain grown so long that assembling its
+/// rows from all its tables would cost more than their text.
+tabla lancot_tablava(const lanc& l);
 
 /// The cells of row `sor`: those of its first table's row, then for every later table the
 /// cells of its row that a pair did not take.

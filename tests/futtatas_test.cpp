@@ -159,7 +159,8 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   std::mt19937 v(1216);
   int sikeres = 0, sikertelen = 0;
   for (int kor = 0; kor < 3000; ++kor) {
-    const int db = 3 + static_cast<int>(v() % 2);
+    // Now and then a chain long enough to be turned into a table on the way.
+    const int db = kor % 10 == 0 ? 8 + static_cast<int>(v() % 5) : 3 + static_cast<int>(v() % 2);
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
     for (int i = 0; i < db; ++i) {
