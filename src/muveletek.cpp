@@ -133,18 +133,19 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   // Hashed a batch ahead, so that the slots of a batch are fetched from memory together.
   constexpr std::size_t csomag = 16;
   std::uint64_t hashek[csomag];
+  bool teljes[csomag];  // the row holds every paired position
   for (std::size_t r = 0; r < nj; ++r) {
     if (r % csomag == 0) {
       for (std::size_t i = r; i < std::min(nj, r + csomag); ++i) {
         cellakra_bont(sor_szovege(jobb.sorok, i), j);
-        if (j.size() < terv.jobb_kell) continue;
+        teljes[i - r] = j.size() >= terv.jobb_kell;
+        if (!teljes[i - r]) continue;
         hashek[i - r] = kulcs_hash(j, terv.jobb_poz);
         __builtin_prefetch(&terv.rekeszek[hashek[i - r] & maszk], 1);
       }
     }
-    const std::string_view sor = sor_szovege(jobb.sorok, r);
-    cellakra_bont(sor, j);
-    if (j.size() < terv.jobb_kell) continue;
+    if (!teljes[r % csomag]) continue;
+    bool bontva = false;  // the row's cells are needed only when a fingerprint matches
     const std::uint64_t h = hashek[r % csomag];
     const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
     for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
@@ -158,6 +159,10 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
       }
       if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
       const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+      if (!bontva) {
+        cellakra_bont(sor_szovege(jobb.sorok, r), j);
+        bontva = true;
+      }
       const bool egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]),
                                          terv.jobb_poz);
       if (egyezik) {
