@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -245,21 +246,55 @@ futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet) {
 
 namespace {
 
+// Where the run's message goes: standard output, unless the output itself goes there.
+int uzenet_fd = STDOUT_FILENO;
+
+bool mind_kiir(int fd, std::string_view s) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 [[noreturn]] void elfogyott() {
   kimenet_veszhelyzetben_elvet();
   haladas_torol();
-  const std::string_view uzenet = elfogyott_a_memoria;
-  if (::write(STDOUT_FILENO, uzenet.data(), uzenet.size()) < 0) {
+  if (!mind_kiir(uzenet_fd, elfogyott_a_memoria)) {
     // Nothing is left to tell it with.
   }
   ::_exit(1);
 }
 
+// Ctrl-C, a terminal hang-up or a kill: the temporary file goes, and the run ends by the same
+// signal so that the caller sees how it ended.
+extern "C" void megszakitva(int jel) {
+  kimenet_veszhelyzetben_elvet();
+  haladas_torol();
+  std::signal(jel, SIG_DFL);
+  std::raise(jel);
+}
+
+void megszakitasra_takarit() {
+  for (const int jel : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction regi {};
+    ::sigaction(jel, nullptr, &regi);
+    // A signal ignored by the caller (nohup, a background job) stays ignored.
+    if (regi.sa_handler == SIG_IGN) continue;
+    struct sigaction uj {};
+    uj.sa_handler = megszakitva;
+    sigemptyset(&uj.sa_mask);
+    ::sigaction(jel, &uj, nullptr);
+  }
+}
+
 futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
   // Options count only alone: with two arguments "--help" is a file name like any other.
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return {0, sugo};
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return {0, sugo, true};
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    return {0, "tablajoin " TABLAJOIN_VERZIO "\n"};
+    return {0, "tablajoin " TABLAJOIN_VERZIO "\n", true};
   }
   if (argc != 3) return {2, hianyzo_parameter};
   std::vector<std::string> join_lista;
@@ -277,10 +312,18 @@ int futtat(int argc, char** argv) {
   // A closed pipe or a file-size limit must surface as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  megszakitasra_takarit();
   haladas_indul();
-  const futas_eredmeny e = fajlokkal_futtat(argc, argv);
+  uzenet_fd = STDOUT_FILENO;
+  if (argc == 3) {
+    // Output on standard output: the message must not land behind its last row, and the
+    // progress line must not land among the rows on a terminal.
+    if (ugyanaz_a_fajl(argv[2], STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
+    if (ugyanaz_a_fajl(argv[2], STDERR_FILENO)) haladas_kikapcsol();
+  }
+  futas_eredmeny e = fajlokkal_futtat(argc, argv);
   haladas_torol();
-  std::fwrite(e.uzenet.data(), 1, e.uzenet.size(), stdout);
-  std::fflush(stdout);
+  // The usage text and the version are what those runs produce: failing to write them fails.
+  if (!mind_kiir(uzenet_fd, e.uzenet) && e.szoveg) e.kod = 1;
   return e.kod;
 }

@@ -12,6 +12,7 @@ struct futas_eredmeny {
   int kod;              // exit status: 0 done, 1 failed, 2 wrong command line
   std::string uzenet;   // the one message of the run, without a line break (the --help and
                         // --version texts aside)
+  bool szoveg = false;  // the message is the product of the run: the --help or --version text
 };
 
 /// Where the output goes: the file at `utvonal`, or `*memoria` when that is set.

@@ -49,9 +49,15 @@ void rajzol(ora::time_point most) {
   int n = 0;
   switch (a.sz) {
     case szakasz::olvasas:
-      n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu / %llu MiB",
-                        static_cast<unsigned long long>(mib(a.ertek)),
-                        static_cast<unsigned long long>(mib(a.osszes)));
+      // A pipe's size is not known beforehand: only the bytes read so far are shown.
+      if (a.osszes == 0) {
+        n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu MiB",
+                          static_cast<unsigned long long>(mib(a.ertek)));
+      } else {
+        n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu / %llu MiB",
+                          static_cast<unsigned long long>(mib(a.ertek)),
+                          static_cast<unsigned long long>(mib(a.osszes)));
+      }
       break;
     case szakasz::feldolgozas:
       n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu MiB, %llu. sor",
@@ -124,6 +130,12 @@ void haladas_frissit(std::uint64_t ertek) {
   a.ertek = ertek;
   haladas_kovetkezo = ertek + a.lepes;
   megnez(false);
+}
+
+void haladas_kikapcsol() {
+  haladas_torol();
+  a.aktiv = false;
+  haladas_kovetkezo = std::numeric_limits<std::uint64_t>::max();
 }
 
 void haladas_torol() {

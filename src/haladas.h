@@ -7,7 +7,7 @@
 #include <limits>
 
 enum class szakasz {
-  olvasas,         // bytes read from the input file, out of its size
+  olvasas,         // bytes read from the input, out of its size where that is known
   feldolgozas,     // the text read taken apart: the line reached
   osszekapcsolas,  // the join, before its last step
   iras,            // bytes written, and rows of the result
@@ -23,6 +23,9 @@ void haladas_szakasz(szakasz sz, std::uint64_t osszes = 0);
 /// Blanks the line, if one is shown, so that the closing message starts a clean line.
 /// Allocates nothing, so the out-of-memory path can call it.
 void haladas_torol();
+
+/// No line from here on: the output itself goes to the terminal of standard error.
+void haladas_kikapcsol();
 
 void haladas_frissit(std::uint64_t ertek);
 

@@ -31,14 +31,20 @@ struct kimenet {
   std::unique_ptr<char[]> puffer;
   std::size_t hossz = 0;
   bool hibas = false;           // a write failed; nothing more is written
+  bool sajat_fd = true;         // fd was opened here (not a descriptor the caller handed over)
   std::string ideiglenes;       // the temporary file, renamed over `cel` at the end
   std::string cel;              // the file that the temporary one replaces
   std::uint64_t kiirt = 0;      // bytes passed on from the buffer so far
 };
 
 /// Opens the output at `utvonal`. A regular file (or none yet) is written through a
-/// temporary file beside it; anything else (a pipe, a terminal) is written directly.
+/// temporary file beside it, and only where the caller may write the existing file; anything
+/// else (a pipe, a terminal) is written directly. "-" and the paths of this process's own
+/// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are written into that descriptor.
 hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal);
+
+/// True when the output path `utvonal` leads to the same file as the open descriptor `fd`.
+bool ugyanaz_a_fajl(const std::string& utvonal, int fd);
 
 /// Points the sink at a text in memory.
 void memoriaba_nyit(kimenet& k, std::string& cel);
@@ -49,7 +55,7 @@ hibauzenet kimenet_zar(kimenet& k);
 /// Abandons the output: the temporary file is removed and the old output stays as it was.
 void kimenet_elvet(kimenet& k);
 
-/// Removes the temporary file from a handler that must not allocate (out of memory).
+/// Removes the temporary file from a handler that must not allocate (out of memory, a signal).
 void kimenet_veszhelyzetben_elvet();
 
 void kimenet_tovabb(kimenet& k, std::string_view bajtok);

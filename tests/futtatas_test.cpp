@@ -43,8 +43,7 @@ TEST(Futtat, WrongArgumentCountExitsTwoAndTouchesNothing) {
 TEST(Futtat, UnreadableInputIsAWrongFileName) {
   mappa m;
   fs::create_directory(m / "mappa");
-  ::mkfifo((m / "cso").c_str(), 0600);
-  for (const std::string be : {"nincs.txt", "mappa", "cso", ""}) {
+  for (const std::string be : {"nincs.txt", "mappa", "mappa/", ""}) {
     kiir(m / "ki.txt", "old");
     const segito::futas f = futtat({be, "ki.txt"}, m);
     EXPECT_EQ(f.kod, 1) << be;
@@ -73,7 +72,7 @@ TEST(Futtat, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
   mappa m;
   kiir(m / "be.txt", pelda);
   fs::create_directory(m / "mappa");
-  for (const std::string ki : {"nincs/ki.txt", "mappa", "mappa/", "be.txt/ki.txt"}) {
+  for (const std::string ki : {"nincs/ki.txt", "mappa", "mappa/", "be.txt/ki.txt", ""}) {
     const segito::futas f = futtat({"be.txt", ki}, m);
     EXPECT_EQ(f.kod, 1) << ki;
     EXPECT_EQ(f.kimenet, "A kimeneti fajl nem hozhato letre!") << ki;
@@ -116,6 +115,14 @@ TEST(Futtat, ReplacedOutputKeepsItsModeAndANewOneGetsTheUmask) {
   EXPECT_EQ(regi.st_mode & 07777, 0640u);
   EXPECT_EQ(uj.st_mode & 07777, 0640u);
   EXPECT_EQ(beolvas(m / "regi.txt"), pelda_kimenete);
+
+  // Changing a file's owner clears these bits, so they survive only when the mode comes last.
+  kiir(m / "kulonleges.txt", "old");
+  ::chmod((m / "kulonleges.txt").c_str(), 06755);
+  ASSERT_EQ(futtat({"be.txt", "kulonleges.txt"}, m).kod, 0);
+  struct stat kulonleges {};
+  ::stat((m / "kulonleges.txt").c_str(), &kulonleges);
+  EXPECT_EQ(kulonleges.st_mode & 07777, 06755u);
 }
 
 TEST(Futtat, SymbolicLinkAtTheOutputIsFollowed) {
@@ -130,18 +137,6 @@ TEST(Futtat, SymbolicLinkAtTheOutputIsFollowed) {
   EXPECT_TRUE(fs::is_symlink(m / "link.txt"));
   EXPECT_EQ(beolvas(m / "cel" / "valodi.txt"), pelda_kimenete);
   EXPECT_EQ(beolvas(m / "cel" / "uj.txt"), pelda_kimenete);
-}
-
-TEST(Futtat, OutputThatIsNoRegularFileIsWrittenDirectly) {
-  mappa m;
-  kiir(m / "be.txt", pelda);
-  std::string parancs = "cd ";
-  parancs += segito::idezett(m.ut);
-  parancs += " && ";
-  parancs += segito::idezett(TABLAJOIN_BIN);
-  parancs += " be.txt /dev/stdout 2>&1 | cat > elkapott.txt";
-  ASSERT_EQ(std::system(parancs.c_str()), 0);
-  EXPECT_EQ(beolvas(m / "elkapott.txt"), pelda_kimenete + "Kesz!");
 }
 
 TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {

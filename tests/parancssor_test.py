@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """The command line as a user meets it: --help, --version, the arguments that are no
-option, and the progress line, which must reach a terminal and nothing else.
+option, standard streams and pipes as input and output, interrupting signals, output files
+the caller may not write, and the progress line, which must reach a terminal and nothing else.
 
 Usage: parancssor_test.py TABLAJOIN VERSION"""
 
 import os
 import pty
+import pwd
+import re
 import select
+import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -16,6 +22,9 @@ BIN = ""
 VERZIO = ""
 
 PELDA = b"join(A, B)\n\nA(x, k)\np, 1\nq, 2\n\nB(k, a)\n1, m\n1, n\n3, o\n"
+PELDA_KIMENETE = (b"join(A,B)\r\n\r\nA(x, k)\r\np,1\r\nq,2\r\n\r\nB(k, a)\r\n1,m\r\n1,n\r\n"
+                  b"3,o\r\n\r\nresult(a, k, x)\r\nm,1,p\r\nn,1,p\r\n")
+IDEIGLENES = re.compile(r"^\..*\.tablajoin-[A-Za-z0-9]{6}$")
 
 
 def futtat(args, cwd, env=None):
@@ -29,6 +38,18 @@ def nagy_bemenet(ut, sorok):
         f.write(b"".join(b"%d,a%d\n" % (i, i) for i in range(sorok)))
         f.write(b"\nB(k, y)\n")
         f.write(b"".join(b"%d,b%d\n" % (i, i) for i in range(sorok)))
+
+
+def hejjal(parancs, cwd, bemenet=None):
+    """Runs a bash command line with $T set to the tool."""
+    env = dict(os.environ, T=BIN)
+    return subprocess.run(["bash", "-c", parancs], cwd=cwd, input=bemenet, capture_output=True,
+                          env=env, timeout=120)
+
+
+def olvas(ut):
+    with open(ut, "rb") as f:
+        return f.read()
 
 
 def terminalon_futtat(args, cwd, env, kimenet_is=False):
@@ -163,6 +184,186 @@ class Haladas(unittest.TestCase):
         r = futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"))
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
         self.assertEqual(self.kimenet(), self.vart_kimenet)
+
+
+class SzabvanyosFolyamok(unittest.TestCase):
+    """"-" and the paths of the process's own descriptors are the open files the caller
+    handed over: written where they stand, never replaced, with the message kept apart."""
+
+    def setUp(self):
+        self.mappa = tempfile.TemporaryDirectory()
+        self.dir = self.mappa.name
+        with open(os.path.join(self.dir, "be.txt"), "wb") as f:
+            f.write(PELDA)
+
+    def tearDown(self):
+        self.mappa.cleanup()
+
+    def test_descriptor_paths_write_into_the_open_file_after_what_it_holds(self):
+        for ut in ("/dev/stdout", "-", "/proc/self/fd/1", "/dev/fd/1"):
+            with self.subTest(ut=ut):
+                r = hejjal(f"printf 'EARLIER\\n' > log.txt; \"$T\" be.txt {ut} >> log.txt",
+                           self.dir)
+                self.assertEqual((r.returncode, r.stderr), (0, b"Kesz!"))
+                self.assertEqual(olvas(os.path.join(self.dir, "log.txt")),
+                                 b"EARLIER\n" + PELDA_KIMENETE)
+        r = hejjal('{ echo header; "$T" be.txt /dev/stdout; echo footer; } > all.txt', self.dir)
+        self.assertEqual((r.returncode, r.stderr), (0, b"Kesz!"))
+        self.assertEqual(olvas(os.path.join(self.dir, "all.txt")),
+                         b"header\n" + PELDA_KIMENETE + b"footer\n")
+        # Another descriptor than standard output keeps the message on standard output.
+        r = hejjal('exec 3>harom.txt; echo elotte >&3; "$T" be.txt /dev/fd/3', self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+        self.assertEqual(olvas(os.path.join(self.dir, "harom.txt")), b"elotte\n" + PELDA_KIMENETE)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["all.txt", "be.txt", "harom.txt", "log.txt"])
+
+    def test_output_on_a_pipe_or_a_socket_is_the_data_alone(self):
+        r = hejjal('"$T" be.txt - | cat > x.txt', self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b"Kesz!"))
+        self.assertEqual(olvas(os.path.join(self.dir, "x.txt")), PELDA_KIMENETE)
+        a, b = socket.socketpair()
+        with a, b:
+            p = subprocess.run([BIN, "be.txt", "/dev/stdout"], cwd=self.dir, stdout=b,
+                               capture_output=False, stderr=subprocess.PIPE, timeout=120)
+            b.shutdown(socket.SHUT_WR)
+            kapott = b""
+            while darab := a.recv(65536):
+                kapott += darab
+        self.assertEqual((p.returncode, p.stderr, kapott), (0, b"Kesz!", PELDA_KIMENETE))
+
+    def test_a_failure_with_the_output_on_stdout_is_told_on_stderr(self):
+        with open(os.path.join(self.dir, "hibas.txt"), "wb") as f:
+            f.write(b"join(A, C)\n\nA(x)\n1\n")
+        r = hejjal('"$T" hibas.txt - | cat > x.txt', self.dir)
+        self.assertEqual((r.stdout, r.stderr), (b"", b'Nincs "C" nevu tabla!'))
+        self.assertEqual(olvas(os.path.join(self.dir, "x.txt")), b"")
+
+    def test_inputs_that_are_no_regular_file_are_read_to_their_end(self):
+        with open(os.path.join(self.dir, "-"), "wb") as f:
+            f.write(b"join(A)\n\nA(x)\n1\n")
+        os.mkfifo(os.path.join(self.dir, "cso"))
+        esetek = {
+            "standard input": ('"$T" - ki.txt', PELDA),
+            "/dev/stdin": ('"$T" /dev/stdin ki.txt', PELDA),
+            "process substitution": ('"$T" <(cat be.txt) ki.txt', None),
+            "named pipe": ('cat be.txt > cso & "$T" cso ki.txt; wait', None),
+            "a pipe in, a pipe out": ('cat be.txt | "$T" - - | cat > ki.txt', None),
+        }
+        for nev, (parancs, bemenet) in esetek.items():
+            with self.subTest(nev):
+                r = hejjal(parancs, self.dir, bemenet)
+                self.assertEqual(r.returncode, 0, r)
+                self.assertIn(b"Kesz!", r.stdout + r.stderr)
+                self.assertEqual(olvas(os.path.join(self.dir, "ki.txt")), PELDA_KIMENETE)
+        r = hejjal('"$T" ./- ki.txt', self.dir, PELDA)
+        self.assertEqual(r.stdout, b"Kesz!")
+        self.assertTrue(olvas(os.path.join(self.dir, "ki.txt")).startswith(b"join(A)\r\n"))
+
+    def test_the_progress_line_counts_the_bytes_of_a_pipe(self):
+        be = os.path.join(self.dir, "nagy.txt")
+        nagy_bemenet(be, 200_000)
+        env = dict(os.environ, TABLAJOIN_HALADAS_MS="0")
+        mester, szolga = pty.openpty()
+        cat = subprocess.Popen(["cat", be], stdout=subprocess.PIPE)
+        p = subprocess.Popen([BIN, "-", "ki.txt"], cwd=self.dir, env=env, stdin=cat.stdout,
+                             stdout=subprocess.PIPE, stderr=szolga)
+        cat.stdout.close()
+        os.close(szolga)
+        terminal = b""
+        while True:
+            try:
+                darab = os.read(mester, 65536)
+            except OSError:
+                break
+            if not darab:
+                break
+            terminal += darab
+        os.close(mester)
+        self.assertEqual((p.wait(timeout=120), p.stdout.read()), (0, b"Kesz!"))
+        p.stdout.close()
+        cat.wait(timeout=120)
+        self.assertRegex(terminal, rb"\rolvasas: \d+ MiB *\r")
+        self.assertNotRegex(terminal, rb"olvasas: \d+ / ")
+
+    def test_failed_writes_of_the_usage_and_the_version_fail(self):
+        for opcio in ("--help", "--version"):
+            with self.subTest(opcio):
+                r = hejjal(f'"$T" {opcio} > /dev/full', self.dir)
+                self.assertEqual(r.returncode, 1)
+
+
+class Megszakitas(unittest.TestCase):
+    """SIGINT, SIGTERM and SIGHUP in the middle of writing: the temporary file goes, the
+    progress line is erased, the old output stays, and the run ends by the signal."""
+
+    def test_each_signal_removes_the_temporary_file_and_ends_the_run_by_itself(self):
+        with tempfile.TemporaryDirectory() as d:
+            be = os.path.join(d, "be.txt")
+            ki = os.path.join(d, "ki.txt")
+            with open(be, "wb") as f:
+                f.write(b"join(A, B)\n\nA(k, x)\n")
+                f.write(b"".join(b"%d,a%d\n" % (i // 100, i) for i in range(200_000)))
+                f.write(b"\nB(k, y)\n")
+                f.write(b"".join(b"%d,b%d\n" % (i // 100, i) for i in range(200_000)))
+            env = dict(os.environ, TABLAJOIN_HALADAS_MS="0")
+            for jel in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(jel.name):
+                    with open(ki, "wb") as f:
+                        f.write(b"old")
+                    mester, szolga = pty.openpty()
+                    p = subprocess.Popen([BIN, be, ki], env=env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=szolga)
+                    os.close(szolga)
+                    terminal = b""
+                    while not [n for n in os.listdir(d) if IDEIGLENES.match(n)]:
+                        self.assertIsNone(p.poll(), "the run ended before it wrote")
+                        if select.select([mester], [], [], 0.01)[0]:
+                            terminal += os.read(mester, 65536)
+                    p.send_signal(jel)
+                    while True:
+                        try:
+                            darab = os.read(mester, 65536)
+                        except OSError:
+                            break
+                        if not darab:
+                            break
+                        terminal += darab
+                    os.close(mester)
+                    self.assertEqual(p.wait(timeout=120), -jel)
+                    self.assertEqual(p.stdout.read(), b"")
+                    p.stdout.close()
+                    self.assertEqual(sorted(os.listdir(d)), ["be.txt", "ki.txt"])
+                    self.assertEqual(olvas(ki), b"old")
+                    self.assertRegex(terminal, rb"\r +\r$")
+
+
+class Jogosultsagok(unittest.TestCase):
+    """An output file is replaced only where the caller could write it."""
+
+    def test_a_write_protected_output_is_refused_and_left_as_it_was(self):
+        nobody = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o777)
+            with open(os.path.join(d, "be.txt"), "wb") as f:
+                f.write(PELDA)
+            ki = os.path.join(d, "vedett.txt")
+            with open(ki, "wb") as f:
+                f.write(b"old")
+            os.chmod(ki, 0o444)
+
+            def mas_felhasznalo():
+                if nobody is not None:
+                    os.setgid(nobody.pw_gid)
+                    os.setuid(nobody.pw_uid)
+
+            r = subprocess.run([BIN, "be.txt", "vedett.txt"], cwd=d, capture_output=True,
+                               preexec_fn=mas_felhasznalo, timeout=120)
+            self.assertEqual((r.returncode, r.stdout, r.stderr),
+                             (1, b"A kimeneti fajl nem irhato!", b""))
+            self.assertEqual(olvas(ki), b"old")
+            st = os.stat(ki)
+            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o444, os.geteuid()))
+            self.assertEqual(sorted(os.listdir(d)), ["be.txt", "vedett.txt"])
 
 
 if __name__ == "__main__":
