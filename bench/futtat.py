@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs tablajoin and the tools a user would reach for instead on the same generated files.
 
-Each tool runs the workloads W1-W4 at each N; every run is checked for the expected number of
+Each tool runs the workloads W1-W5 at each N; every run is checked for the expected number of
 result rows, and the medians of wall time, CPU time (user + system) and peak RSS are printed as
 a table with the floor (read the input, write an output of tablajoin's size) and the ratios,
 and written to bench/results/latest.tsv. A tool that is missing and cannot be installed is
@@ -25,11 +25,15 @@ EPITES = os.path.join(GYOKER, "build", "bench")
 ADAT = os.path.join(GYOKER, "bench", "data")
 EREDMENYEK = os.path.join(GYOKER, "bench", "results")
 DUCKDB_CSOMAG = "@duckdb/node-api@1.5.6-r.1"
+# Later releases of the Polars package do not install here; its native part is pinned beside it.
+POLARS_CSOMAGOK = ["nodejs-polars@0.25.2", "nodejs-polars-linux-x64-gnu@0.25.2"]
+NPM_IDOKORLAT = 300  # seconds an npm install may take, so that a hung registry cannot stall CI
 IDO = "/usr/bin/time"
 DEBIAN_PYTHON = "/usr/bin/python3"  # pandas comes from Debian's python3-pandas
 
 # The tables of each workload, in join order.
-TABLAK = {"W1": ["A", "B"], "W2": ["A", "B"], "W3": ["T1", "T2", "T3", "T4"], "W4": ["P", "R"]}
+TABLAK = {"W1": ["A", "B"], "W2": ["A", "B"], "W3": ["T1", "T2", "T3", "T4"], "W4": ["P", "R"],
+          "W5": ["A", "B", "S"]}
 
 
 def megjegyzes(szoveg):
@@ -57,19 +61,34 @@ def debian_csomagok(csomagok):
             megjegyzes("could not install " + c)
 
 
-def duckdb_telepit():
-    """The DuckDB Node package, in bench/data/npm; None when it cannot be had."""
-    if not shutil.which("node") or not shutil.which("npm"):
+def npm_telepit(mappa, csomagok, modul, telepithet):
+    """Node packages in bench/data/<mappa>, each set in its own folder, since an npm install
+    without a package.json removes what it was not asked for. Returns the environment in which
+    node finds `modul`, or None when it is not there, cannot be installed, or does not load."""
+    if not shutil.which("node"):
         return None
-    hely = os.path.join(ADAT, "npm")
-    if not os.path.isdir(os.path.join(hely, "node_modules", "@duckdb", "node-api")):
-        os.makedirs(hely, exist_ok=True)
+    hely = os.path.join(ADAT, mappa)
+    kornyezet = dict(os.environ, NODE_PATH=os.path.join(hely, "node_modules"))
+
+    def betolt():
+        try:
+            return subprocess.run(["node", "-e", f"require('{modul}')"], env=kornyezet,
+                                  capture_output=True, timeout=60).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
+    if betolt():
+        return kornyezet
+    if not telepithet or not shutil.which("npm"):
+        return None
+    os.makedirs(hely, exist_ok=True)
+    try:
         r = subprocess.run(["npm", "install", "--prefix", hely, "--no-audit", "--no-fund",
-                            "--no-save", DUCKDB_CSOMAG], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=600)
-        if r.returncode != 0:
-            return None
-    return hely
+                            "--no-save"] + csomagok, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=NPM_IDOKORLAT)
+    except subprocess.TimeoutExpired:
+        return None
+    return kornyezet if r.returncode == 0 and betolt() else None
 
 
 def epit():
@@ -150,6 +169,9 @@ def sort_join_parancs(munka, alap, ki):
         j1 = f"LC_ALL=C join -t, -1 2 -2 1 {t1} {t[1]}"                       # b,a,c
         j2 = f"LC_ALL=C join -t, -1 3 -2 1 <({j1} | {rendezve('', 3)}) {t[2]}"   # c,b,a,d
         parancs = f"LC_ALL=C join -t, -1 4 -2 1 <({j2} | {rendezve('', 4)}) {t[3]} > {ki}"
+    elif munka == "W5":
+        j1 = f"LC_ALL=C join -t, {t[0]} {t[1]}"                                      # g,a,b
+        parancs = f"LC_ALL=C join -t, -1 2 -2 1 <({j1} | {rendezve('', 2)}) {t[2]} > {ki}"
     else:
         return None  # join pairs rows on a field; it has no product
     return ["bash", "-c", parancs]
@@ -163,6 +185,8 @@ def miller_parancs(munka, alap, ki):
     elif munka == "W3":
         parancs = (f"mlr --csv join -j b -f {f['T1']} then join -j c -f {f['T3']} "
                    f"then join -j d -f {f['T4']} {f['T2']} > {ki}")
+    elif munka == "W5":
+        parancs = f"mlr --csv join -j g -f {f['A']} then join -j a -f {f['S']} {f['B']} > {ki}"
     else:
         parancs = (f"mlr --csv join -j _k -f <(mlr --csv put '$_k=1' {f['P']}) "
                    f"then cut -x -f _k <(mlr --csv put '$_k=1' {f['R']}) > {ki}")
@@ -196,6 +220,24 @@ const { DuckDBInstance } = require('@duckdb/node-api');
   await c.run(`COPY (SELECT * FROM ${from}) TO '${ki}' (HEADER)`);
 })().catch(e => { console.error(e); process.exit(1); });
 """
+
+
+POLARS = r"""
+const pl = require('nodejs-polars');
+const [ki, ...bemenetek] = process.argv.slice(1);
+const olvas = b => pl.readCSV(b, { inferSchemaLength: 0 });  // every column as a string
+let t = olvas(bemenetek[0]);
+for (const b of bemenetek.slice(1)) {
+  const u = olvas(b);
+  const kozos = t.columns.filter(o => u.columns.includes(o));
+  t = kozos.length > 0 ? t.join(u, { on: kozos, how: 'inner' }) : t.join(u, { how: 'cross' });
+}
+t.writeCSV(ki);
+"""
+
+
+def polars_parancs(munka, alap, ki):
+    return ["node", "-e", POLARS, ki] + [f"{alap}_{t}.csv" for t in TABLAK[munka]]
 
 
 def duckdb_parancs(szalak):
@@ -246,31 +288,42 @@ def main():
     tablajoin = os.path.join(EPITES, "tablajoin")
     generalo = os.path.join(EPITES, "bench", "generalo")
 
-    # (name, command maker, CSV output has a header line)
-    eszkozok = [("tablajoin", None, False)]
+    def kell(*nevek):
+        return not a.tool or any(nev in a.tool for nev in nevek)
+
+    # (name, command maker, CSV output has a header line, environment)
+    eszkozok = [("tablajoin", None, False, None)]
     if shutil.which("sqlite3"):
-        eszkozok.append(("sqlite3", sqlite_parancs, True))
+        eszkozok.append(("sqlite3", sqlite_parancs, True, None))
     else:
         megjegyzes("sqlite3 skipped: not installed")
-    eszkozok.append(("sort+join", sort_join_parancs, False))
+    eszkozok.append(("sort+join", sort_join_parancs, False, None))
     if shutil.which("mlr"):
-        eszkozok.append(("miller", miller_parancs, True))
+        eszkozok.append(("miller", miller_parancs, True, None))
     else:
         megjegyzes("miller skipped: not installed")
     if os.path.exists(DEBIAN_PYTHON) and subprocess.run(
             [DEBIAN_PYTHON, "-c", "import pandas"], capture_output=True).returncode == 0:
-        eszkozok.append(("pandas", pandas_parancs, True))
+        eszkozok.append(("pandas", pandas_parancs, True, None))
     else:
         megjegyzes("pandas skipped: python3-pandas not installed")
-    node_hely = None if a.no_install and not os.path.isdir(os.path.join(ADAT, "npm")) else duckdb_telepit()
-    if node_hely:
-        eszkozok.append(("duckdb", duckdb_parancs(2), True))
-        eszkozok.append(("duckdb-1thread", duckdb_parancs(1), True))
-    else:
-        megjegyzes("duckdb skipped: the npm package " + DUCKDB_CSOMAG + " could not be installed")
+    if kell("duckdb", "duckdb-1thread"):
+        kornyezet = npm_telepit("npm", [DUCKDB_CSOMAG], "@duckdb/node-api", not a.no_install)
+        if kornyezet:
+            eszkozok.append(("duckdb", duckdb_parancs(2), True, kornyezet))
+            eszkozok.append(("duckdb-1thread", duckdb_parancs(1), True, kornyezet))
+        else:
+            megjegyzes("duckdb skipped: the npm package " + DUCKDB_CSOMAG
+                       + " could not be installed or does not load")
+    if kell("polars"):
+        kornyezet = npm_telepit("npm-polars", POLARS_CSOMAGOK, "nodejs-polars", not a.no_install)
+        if kornyezet:
+            eszkozok.append(("polars", polars_parancs, True, kornyezet))
+        else:
+            megjegyzes("polars skipped: the npm packages " + " ".join(POLARS_CSOMAGOK)
+                       + " could not be installed or do not load")
     if a.tool:
         eszkozok = [e for e in eszkozok if e[0] in a.tool]
-    node_kornyezet = dict(os.environ, NODE_PATH=os.path.join(node_hely, "node_modules")) if node_hely else None
 
     eredmenyek = []  # (tool, workload, n, wall, cpu, mib)
     hibak = []
@@ -280,7 +333,7 @@ def main():
             be = alap + ".txt"
             megjegyzes(f"{munka} N={n}: {os.path.getsize(be) / 2**20:.1f} MiB in, {vart} result rows")
             ki_meret = None
-            for nev, keszito, fejlec in eszkozok:
+            for nev, keszito, fejlec, kornyezet in eszkozok:
                 ki = os.path.join(ADAT, f"ki_{nev}.out")
                 bemenet = None
                 if nev == "tablajoin":
@@ -300,8 +353,7 @@ def main():
                     if os.path.exists(ki):
                         os.remove(ki)
                     jo, fal, cpu, mib, hibakimenet = mer(
-                        ["timeout", str(a.timeout)] + parancs,
-                        node_kornyezet if nev.startswith("duckdb") else None, bemenet)
+                        ["timeout", str(a.timeout)] + parancs, kornyezet, bemenet)
                     kapott = eredmeny_sorai(ki) if nev == "tablajoin" else sorok(ki, fejlec)
                     if not jo or kapott != vart:
                         hibak.append(f"{nev} {munka} N={n}: exit {'ok' if jo else 'failed'}, "
@@ -317,8 +369,13 @@ def main():
                     eredmenyek.append((nev, munka, n) + tuple(statistics.median(m[i] for m in meresek)
                                                               for i in range(3)))
             if ki_meret is not None:
+                # Into a new file each time, as tablajoin writes its output.
                 ki = os.path.join(ADAT, "ki_floor.out")
-                meresek = [mer([generalo, "padlo", be, ki, str(ki_meret)])[1:4] for _ in range(a.runs)]
+                meresek = []
+                for _ in range(a.runs):
+                    if os.path.exists(ki):
+                        os.remove(ki)
+                    meresek.append(mer([generalo, "padlo", be, ki, str(ki_meret)])[1:4])
                 os.remove(ki)
                 eredmenyek.append(("floor", munka, n) + tuple(statistics.median(m[i] for m in meresek)
                                                               for i in range(3)))

@@ -1,9 +1,9 @@
-// Benchmark data: writes the workloads W1-W4 at a given N from a seed, both as one table file
+// Benchmark data: writes the workloads W1-W5 at a given N from a seed, both as one table file
 // for tablajoin and as one CSV file per table for the other tools, and prints the number of
 // result rows the join must give. Also the floor of the benchmark: read an input, write an
 // output of a given size.
 //
-//   generalo W1|W2|W3|W4 N SEED DIR   writes DIR/<w>_<n>.txt and DIR/<w>_<n>_<table>.csv
+//   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt and DIR/<w>_<n>_<table>.csv
 //   generalo padlo IN OUT BYTES        reads IN and writes BYTES bytes of it, repeated, to OUT
 
 #include <fcntl.h>
@@ -100,20 +100,30 @@ std::vector<std::uint64_t> veletlenek(std::size_t n, std::uint64_t felso, std::m
   return v;
 }
 
+// Reads the input through one reused buffer and writes the output from it, in large calls:
+// a buffer the size of the input costs a page fault per page and a copy per growth, which made
+// the floor several times slower than reading and writing the same bytes.
 int padlo(const char* be, const char* ki, std::uint64_t bajtok) {
+  constexpr std::size_t meret = std::size_t{1} << 20;
+  std::vector<char> puffer(meret);
   const int fd = ::open(be, O_RDONLY);
   if (fd < 0) return 1;
-  std::string s;
-  char puffer[1 << 16];
-  for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;) s.append(puffer, static_cast<std::size_t>(n));
+  std::size_t tele = 0;  // bytes of the buffer that hold input
+  ssize_t n;
+  while ((n = ::read(fd, puffer.data(), meret)) > 0) tele = std::max(tele, static_cast<std::size_t>(n));
   ::close(fd);
-  if (s.empty()) s = "\n";
+  if (n < 0) return 1;
+  if (tele == 0) {
+    puffer[0] = '\n';
+    tele = 1;
+  }
   const int out = ::open(ki, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) return 1;
   while (bajtok > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bajtok, s.size()));
-    if (::write(out, s.data(), n) != static_cast<ssize_t>(n)) return 1;
-    bajtok -= n;
+    const auto darab = static_cast<std::size_t>(std::min<std::uint64_t>(bajtok, tele));
+    const ssize_t irt = ::write(out, puffer.data(), darab);
+    if (irt <= 0) return 1;
+    bajtok -= static_cast<std::uint64_t>(irt);
   }
   return ::close(out) == 0 ? 0 : 1;
 }
@@ -124,7 +134,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "padlo") == 0)
     return padlo(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
   if (argc != 5) {
-    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4 N SEED MAPPA | generalo padlo BE KI BAJT\n");
+    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4|W5 N SEED MAPPA | generalo padlo BE KI BAJT\n");
     return 2;
   }
   const std::string munka = argv[1];
@@ -160,7 +170,7 @@ int main(int argc, char** argv) {
       std::vector<std::size_t> rend(n);
       std::iota(rend.begin(), rend.end(), std::size_t{0});
       std::shuffle(rend.begin(), rend.end(), g);
-      oszlopos_tabla tb{"T" + std::to_string(t + 1), {nevek[t], nevek[t + 1]}, {{}, {}}};
+      oszlopos_tabla tb{std::string("T") + std::to_string(t + 1), {nevek[t], nevek[t + 1]}, {{}, {}}};
       for (std::size_t i : rend) {
         tb.ertekek[0].push_back(oszlop[t][i]);
         tb.ertekek[1].push_back(oszlop[t + 1][i]);
@@ -174,6 +184,25 @@ int main(int argc, char** argv) {
     tablak.push_back({"P", {"p", "q"}, {kevert_kulcsok(m, 1, g), veletlenek(m, ertekhatar, g)}});
     tablak.push_back({"R", {"r", "s"}, {kevert_kulcsok(m, 1, g), veletlenek(m, ertekhatar, g)}});
     vart = static_cast<std::uint64_t>(m) * m;
+  } else if (munka == "W5") {
+    // A selective chain: A and B fan out about ten times on g, and S, written last, keeps the
+    // rows of 100 of A's a, so a left-to-right evaluation builds some 10 n rows for a result of
+    // about 1,000.
+    const std::uint64_t kulcsok = std::max<std::uint64_t>(1, n / 10);
+    tablak.push_back({"A", {"g", "a"}, {veletlenek(n, kulcsok, g), kevert_kulcsok(n, 1, g)}});
+    tablak.push_back({"B", {"g", "b"}, {veletlenek(n, kulcsok, g), veletlenek(n, ertekhatar, g)}});
+    std::vector<std::size_t> sorok(n);
+    std::iota(sorok.begin(), sorok.end(), std::size_t{0});
+    std::shuffle(sorok.begin(), sorok.end(), g);
+    sorok.resize(std::min<std::size_t>(100, n));
+    std::vector<std::uint64_t> jobb(kulcsok);
+    for (auto k : tablak[1].ertekek[0]) ++jobb[k];
+    oszlopos_tabla sz{"S", {"a", "s"}, {{}, veletlenek(sorok.size(), ertekhatar, g)}};
+    for (std::size_t i : sorok) {
+      sz.ertekek[0].push_back(tablak[0].ertekek[1][i]);
+      vart += jobb[tablak[0].ertekek[0][i]];
+    }
+    tablak.push_back(std::move(sz));
   } else {
     std::fprintf(stderr, "ismeretlen munka: %s\n", munka.c_str());
     return 2;
