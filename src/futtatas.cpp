@@ -49,6 +49,13 @@ constexpr const char* sugo =
     "  minden mas uzenet   kilepesi kod 1: a bemenet hibas vagy nem olvashato, vagy\n"
     "                      a kimenet nem irhato; a kimeneti fajl ilyenkor valtozatlan\n"
     "\n"
+    "A \"-\" bemenet a szabvanyos bemenet, a \"-\" kimenet a szabvanyos kimenet; a\n"
+    "/dev/stdout es a /dev/fd/N utvonalak a mar megnyitott leiroba irnak. Ilyenkor az\n"
+    "uzenet a szabvanyos hibakimenetre kerul. A \"-\" nevu fajl: ./-\n"
+    "\n"
+    "  gen | tablajoin - out.txt\n"
+    "  tablajoin in.txt - | next-step\n"
+    "\n"
     "Reszletek: man tablajoin\n";
 
 // A name as it may appear in a message: control bytes are shown escaped, so that a name
