@@ -250,9 +250,9 @@ def vegtelen_eredmeny(tablajoin):
 
 def elfogyott_memoria(tablajoin):
     """join(T,T,T) over the same table: the intermediate join(T,T) cannot be held."""
-    if "address" in os.environ.get("TABLAJOIN_SANITIZE", ""):
-        # The sanitizer maps terabytes of shadow memory and does not start under RLIMIT_AS.
-        print("AddressSanitizer alatt a cimter nem korlatozhato")
+    if any(s in os.environ.get("TABLAJOIN_SANITIZE", "") for s in ("address", "thread")):
+        # The sanitizers map terabytes of shadow memory and do not start under RLIMIT_AS.
+        print("sanitizer alatt a cimter nem korlatozhato")
         return KIHAGYVA
     bemenet = egy_kulcsu_bemenet(b"T,T,T")
     with tempfile.TemporaryDirectory() as m:
