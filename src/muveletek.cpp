@@ -237,8 +237,12 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
 
 }  // namespace
 
-std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
+  // Checked before anything is counted, so that no row number can wrap.
+  for (const tabla* t : bal.tablak)
+    if (sorok_szama(t->sorok) > sorszam_korlat) return {std::nullopt, t};
+  if (sorok_szama(jobb.sorok) > sorszam_korlat) return {std::nullopt, &jobb};
   terv.oszlopok = bal.oszlopok;
   std::unordered_map<std::string_view, std::size_t> elso_bal;
   elso_bal.reserve(bal.oszlopok.size());
@@ -257,11 +261,11 @@ std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join
   terv.jobb_parban.assign(terv.jobb_kell, 0);
   for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
 
-  if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return std::nullopt;
+  if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
   if (!terv.bal_poz.empty())
-    if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return h;
+    if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};
   jobbat_indexel(jobb, terv);
-  return std::nullopt;
+  return {};
 }
 
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
@@ -492,7 +496,11 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
   const lanc bal = lanc_tablabol(bal_tabla);
   join_eredmeny e;
   join_terv terv;
-  if ((e.hiba = join_elokeszit(bal, jobb, terv))) return e;
+  if (join_akadaly a = join_elokeszit(bal, jobb, terv)) {
+    e.hiba = a.rovid;
+    e.tul_sok_soros = a.tul_sok_soros;
+    return e;
+  }
   e.eredmeny.oszlopok = terv.oszlopok;
   // A row's input line only serves the message about a short row. When no operand row is
   // shorter than its header, no result row is either, and the lines are not kept.

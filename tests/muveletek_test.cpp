@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "referencia.h"
+#include "segito.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
       const lanc elso = lanc_tablabol(a);
       ASSERT_FALSE(join_elokeszit(elso, b, terv));
       const lanc ket = lancot_bovit(elso, b, terv);
-      kapott = join_elokeszit(ket, c, terv);
+      kapott = join_elokeszit(ket, c, terv).rovid;
       vart = referencia_join(egyszeruen(ab.eredmeny), egyszeruen(c)).hiba;
       ++lancok;
     } else {
@@ -192,6 +193,38 @@ TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
   EXPECT_GT(kesobbi_hibak, 1000);
   EXPECT_GT(eredmenyek, 1000);
   EXPECT_GT(lancok, 1000);
+}
+
+TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
+  const segito::sorszam_korlattal korlat(3);
+  const tabla harom = tablava("H", {{"k"}, {{"1"}, {"2"}, {"1"}}});
+  const tabla negy = tablava("N", {{"k"}, {{"1"}, {"2"}, {"3"}, {"1"}}});
+  const tabla rovid = tablava("R", {{"x", "k"}, {{"1"}}});
+  const tabla ures = tablava("U", {{"k"}, {}});
+  const join_eredmeny egyezo = join(harom, harom);
+  EXPECT_EQ(egyezo.tul_sok_soros, nullptr);
+  EXPECT_EQ(egyezo.hiba, std::nullopt);
+  EXPECT_EQ(egyszeruen(egyezo.eredmeny),
+            (egyszeru_tabla{{"k"}, {{"1"}, {"1"}, {"2"}, {"1"}, {"1"}}}));
+  // Refused before anything else is looked at: an empty operand, a short row.
+  const std::vector<std::tuple<const tabla*, const tabla*, const tabla*>> esetek = {
+      {&harom, &negy, &negy}, {&negy, &harom, &negy}, {&negy, &negy, &negy},
+      {&ures, &negy, &negy},  {&rovid, &negy, &negy}, {&negy, &rovid, &negy},
+  };
+  for (const auto& [bal, jobb, vart] : esetek) {
+    const join_eredmeny e = join(*bal, *jobb);
+    EXPECT_EQ(e.tul_sok_soros, vart) << bal->nev << " " << jobb->nev;
+    EXPECT_EQ(e.hiba, std::nullopt) << bal->nev << " " << jobb->nev;
+  }
+  // A chain's own rows may be more; turned into a table, it holds them as one table.
+  join_terv terv;
+  const lanc elso = lanc_tablabol(harom);
+  ASSERT_FALSE(join_elokeszit(elso, harom, terv));
+  const lanc ket = lancot_bovit(elso, harom, terv);
+  ASSERT_EQ(ket.sorok, 5u);
+  EXPECT_FALSE(join_elokeszit(ket, harom, terv));
+  const tabla koztes = lancot_tablava(ket);
+  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv).tul_sok_soros, &koztes);
 }
 
 }  // namespace
