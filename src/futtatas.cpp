@@ -99,8 +99,15 @@ std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
   return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
 }
 
-// The right operand is always an input table; the left one is after the first join a chain.
-std::string join_hiba(const rovid_sor& h, const lanc& bal, const tabla& jobb) {
+// The right operand is always an input table; the left one is after the first join a chain,
+// whose first table after a long chain is a join result.
+std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb) {
+  if (a.tul_sok_soros != nullptr) {
+    if (a.tul_sok_soros == bal.tablak[0] && !bal.bemeneti)
+      return "Tul sok sor a join eredmenyeben!";
+    return "Tul sok sor a(z) \"" + kiirhato(a.tul_sok_soros->nev) + "\" tablaban!";
+  }
+  const rovid_sor& h = *a.rovid;
   if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
   if (bal.tablak.size() == 1 && bal.bemeneti)
     return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
@@ -199,8 +206,8 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
       const tabla* jobb = keres(join_lista[i]);
       if (jobb == nullptr) return {1, hianyzo_tabla(join_lista[i])};
       join_terv terv;
-      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *jobb, terv))
-        return {1, join_hiba(*h, u.bal, *jobb)};
+      if (join_akadaly a = join_elokeszit(u.bal, *jobb, terv))
+        return {1, join_hiba(a, u.bal, *jobb)};
       u.bal = lancot_bovit(u.bal, *jobb, terv);
       // Each row of a chain is assembled from all its tables; a long chain becomes a table.
       if (u.bal.tablak.size() >= 8) {
@@ -214,8 +221,8 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
     } else {
       u.jobb = keres(join_lista.back());
       if (u.jobb == nullptr) return {1, hianyzo_tabla(join_lista.back())};
-      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *u.jobb, u.terv))
-        return {1, join_hiba(*h, u.bal, *u.jobb)};
+      if (join_akadaly a = join_elokeszit(u.bal, *u.jobb, u.terv))
+        return {1, join_hiba(a, u.bal, *u.jobb)};
       u.oszlopok = u.terv.oszlopok;
     }
     if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return {1, *h};

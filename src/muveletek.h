@@ -23,6 +23,17 @@ struct rovid_sor {
   bool operator==(const rovid_sor&) const = default;
 };
 
+/// The most rows a table taking part in a join may hold: the index, its groups and the chains
+/// name rows by 32-bit numbers. A variable only so that tests can reach the limit.
+inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
+
+/// Why a join cannot be made; converts to true when it cannot.
+struct join_akadaly {
+  std::optional<rovid_sor> rovid;        // a row ends before a position that has to be read
+  const tabla* tul_sok_soros = nullptr;  // a table of an operand with too many rows
+  explicit operator bool() const { return rovid.has_value() || tul_sok_soros != nullptr; }
+};
+
 /// The left operand of a join: one table, or the join of several tables so far. A chain's
 /// rows are kept as one row number per table rather than as copies of cells, so a chain of
 /// joins holds a few bytes per result row instead of its text.
@@ -65,9 +76,10 @@ struct join_terv {
 };
 
 /// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
-/// first row, in the order of a nested scan over both tables, that ends before a paired
-/// position the scan reaches.
-std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
+/// first table of bal, then jobb, with more than sorszam_korlat rows; else on the first row,
+/// in the order of a nested scan over both tables, that ends before a paired position the
+/// scan reaches.
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
 
 /// Called for each left row with matches, in left-row order, with its cells and its matching
 /// right rows in right-row order; returning false stops the join.
@@ -92,8 +104,9 @@ std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t b
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak);
 
 struct join_eredmeny {
-  tabla eredmeny;                  // unnamed; meaningful only without hiba
+  tabla eredmeny;                        // unnamed; meaningful only without either failure
   std::optional<rovid_sor> hiba;
+  const tabla* tul_sok_soros = nullptr;  // an operand with more than sorszam_korlat rows
 };
 
 /// The natural join of two tables, its rows in left-major order.

@@ -147,6 +147,42 @@ TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
   EXPECT_EQ(ki, pelda_kimenete);
 }
 
+TEST(MemoriabanFuttat, TooManyRowsForARowNumberFailBeforeTheJoin) {
+  const auto tabla = [](const std::string& nev, int sorok) {
+    std::string t = "\n" + nev + "(k)\n";
+    for (int i = 0; i < sorok; ++i) t += "1\n";
+    return t;
+  };
+  // After eight tables a chain becomes a table, here of 2^8 rows, before its next join.
+  const std::string kilenc = "join(T,T,T,T,T,T,T,T,T)\n" + tabla("T", 2);
+  struct eset {
+    std::string bemenet;
+    std::size_t korlat;
+    std::string uzenet;
+    int eredmeny_sorai;  // on success, all of them "1"
+  };
+  const std::vector<eset> esetek = {
+      {"join(A, B\tx)\n" + tabla("A", 1) + tabla("B\tx", 5), 4,
+       "Tul sok sor a(z) \"B\\tx\" tablaban!", 0},
+      {"join(A, B)\n" + tabla("A", 5) + tabla("B", 1), 4, "Tul sok sor a(z) \"A\" tablaban!", 0},
+      {"join(A, B)\n" + tabla("A", 4) + tabla("B", 4), 4, "Kesz!", 16},
+      {kilenc, 256, "Kesz!", 512},
+      {kilenc, 255, "Tul sok sor a join eredmenyeben!", 0},
+  };
+  for (const eset& e : esetek) {
+    const segito::sorszam_korlattal korlat(e.korlat);
+    std::string kimenet;
+    const futas_eredmeny f = memoriaban_futtat(e.bemenet, kimenet);
+    EXPECT_EQ(f.uzenet, e.uzenet) << e.bemenet.substr(0, 25);
+    EXPECT_EQ(f.kod, e.uzenet == "Kesz!" ? 0 : 1);
+    std::string sorok = "result(k)\r\n";
+    for (int i = 0; i < e.eredmeny_sorai; ++i) sorok += "1\r\n";
+    if (f.kod == 0) {
+      EXPECT_TRUE(kimenet.ends_with(sorok)) << e.bemenet.substr(0, 25);
+    }
+  }
+}
+
 // The run holds the joins of a chain as row numbers and streams the last one; folding the
 // whole-table `join` over the same tables and ordering the outcome must give the same result,
 // and fail exactly where it fails.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "referencia.h"
+#include "segito.h"
 
 namespace {
 
@@ -61,6 +62,14 @@ TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
       {"left checked before right", {{"x", "k"}, {{"p"}}}, {{"a", "k"}, {{"m"}}}, {true, 0}},
       {"nested scan order: left row 0 fails on right row 2", {{"k", "j"}, {{"1", "1"}, {"2"}}},
        {{"k", "j"}, {{"2", "2"}, {"3", "3"}, {"1"}}}, {false, 2}},
+      {"an earlier right row reaches the left gap", {{"a", "b", "c"}, {{"1", "2"}}},
+       {{"a", "b", "c"}, {{"1", "2", "9"}, {"1"}}}, {true, 0}},
+      {"an earlier right row ends before the left gap", {{"a", "b", "c"}, {{"1", "2"}}},
+       {{"a", "b", "c"}, {{"1"}, {"1", "2", "9"}}}, {false, 0}},
+      {"only rows that agree before a gap reach it", {{"a", "b", "c"}, {{"1", "2"}, {"3"}}},
+       {{"a", "b", "c"}, {{"7"}, {"1", "3"}, {"3", "4", "5"}, {"1", "2"}}}, {true, 0}},
+      {"a left row that reaches no gap passes", {{"a", "b", "c"}, {{"1", "2"}, {"3"}}},
+       {{"a", "b", "c"}, {{"7"}, {"1", "3"}, {"3", "4", "5"}}}, {true, 1}},
   };
   for (const auto& [nev, bal, jobb, vart] : esetek) {
     const join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
@@ -137,6 +146,85 @@ TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   // The generator must reach both outcomes for the comparison to mean something.
   EXPECT_GT(egyezes, 1000);
   EXPECT_GT(hibak, 100);
+}
+
+// Rows shorter than their headers by up to three cells, in many rounds: the fast search for
+// the first failing row must name the same row, on the same side, as the nested scan, with
+// duplicate column names, self-joins and a chain as the left operand among them.
+TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
+  std::mt19937 v(20261611);
+  int bal_hibak = 0, jobb_hibak = 0, kesobbi_hibak = 0, eredmenyek = 0, lancok = 0;
+  for (int kor = 0; kor < 20000; ++kor) {
+    const tabla a = tablava("A", veletlen_tabla(v, 7, 12, 2, false, 3));
+    const tabla b = tablava("B", veletlen_tabla(v, 7, 12, 2, false, 3));
+    std::optional<rovid_sor> kapott, vart;
+    if (kor % 3 == 2) {
+      // The chain A, B on the left, C on the right; its rows are those of join(A, B).
+      const tabla c = tablava("C", veletlen_tabla(v, 7, 12, 2, false, 3));
+      const join_eredmeny ab = join(a, b);
+      if (ab.hiba) continue;
+      join_terv terv;
+      const lanc elso = lanc_tablabol(a);
+      ASSERT_FALSE(join_elokeszit(elso, b, terv));
+      const lanc ket = lancot_bovit(elso, b, terv);
+      kapott = join_elokeszit(ket, c, terv).rovid;
+      vart = referencia_join(egyszeruen(ab.eredmeny), egyszeruen(c)).hiba;
+      ++lancok;
+    } else {
+      const tabla& jobb = kor % 3 == 1 ? a : b;
+      const referencia_eredmeny ref = referencia_join(egyszeruen(a), egyszeruen(jobb));
+      const join_eredmeny e = join(a, jobb);
+      kapott = e.hiba;
+      vart = ref.hiba;
+      if (!vart) {
+        ASSERT_EQ(egyszeruen(e.eredmeny), ref.eredmeny) << "round " << kor;
+        eredmenyek += !ref.eredmeny.sorok.empty();
+      }
+    }
+    ASSERT_EQ(kapott, vart) << "round " << kor;
+    if (vart) {
+      ++(vart->bal ? bal_hibak : jobb_hibak);
+      kesobbi_hibak += vart->sor > 0;
+    }
+  }
+  // Both sides, failures past the first row, and joins that pass must all be reached.
+  EXPECT_GT(bal_hibak, 1000);
+  EXPECT_GT(jobb_hibak, 1000);
+  EXPECT_GT(kesobbi_hibak, 1000);
+  EXPECT_GT(eredmenyek, 1000);
+  EXPECT_GT(lancok, 1000);
+}
+
+TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
+  const segito::sorszam_korlattal korlat(3);
+  const tabla harom = tablava("H", {{"k"}, {{"1"}, {"2"}, {"1"}}});
+  const tabla negy = tablava("N", {{"k"}, {{"1"}, {"2"}, {"3"}, {"1"}}});
+  const tabla rovid = tablava("R", {{"x", "k"}, {{"1"}}});
+  const tabla ures = tablava("U", {{"k"}, {}});
+  const join_eredmeny egyezo = join(harom, harom);
+  EXPECT_EQ(egyezo.tul_sok_soros, nullptr);
+  EXPECT_EQ(egyezo.hiba, std::nullopt);
+  EXPECT_EQ(egyszeruen(egyezo.eredmeny),
+            (egyszeru_tabla{{"k"}, {{"1"}, {"1"}, {"2"}, {"1"}, {"1"}}}));
+  // Refused before anything else is looked at: an empty operand, a short row.
+  const std::vector<std::tuple<const tabla*, const tabla*, const tabla*>> esetek = {
+      {&harom, &negy, &negy}, {&negy, &harom, &negy}, {&negy, &negy, &negy},
+      {&ures, &negy, &negy},  {&rovid, &negy, &negy}, {&negy, &rovid, &negy},
+  };
+  for (const auto& [bal, jobb, vart] : esetek) {
+    const join_eredmeny e = join(*bal, *jobb);
+    EXPECT_EQ(e.tul_sok_soros, vart) << bal->nev << " " << jobb->nev;
+    EXPECT_EQ(e.hiba, std::nullopt) << bal->nev << " " << jobb->nev;
+  }
+  // A chain's own rows may be more; turned into a table, it holds them as one table.
+  join_terv terv;
+  const lanc elso = lanc_tablabol(harom);
+  ASSERT_FALSE(join_elokeszit(elso, harom, terv));
+  const lanc ket = lancot_bovit(elso, harom, terv);
+  ASSERT_EQ(ket.sorok, 5u);
+  EXPECT_FALSE(join_elokeszit(ket, harom, terv));
+  const tabla koztes = lancot_tablava(ket);
+  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv).tul_sok_soros, &koztes);
 }
 
 }  // namespace

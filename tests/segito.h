@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the tests: scratch folders, whole-file reads and writes, and running the
-// real binary with its standard output captured byte for byte.
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, running the
+// real binary with its standard output captured byte for byte, and a lowered row limit.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "muveletek.h"
+
 namespace segito {
+
+/// The join's row limit lowered for as long as the object lives, so that a test can reach it.
+struct sorszam_korlattal {
+  std::size_t regi = sorszam_korlat;
+  explicit sorszam_korlattal(std::size_t korlat) { sorszam_korlat = korlat; }
+  ~sorszam_korlattal() { sorszam_korlat = regi; }
+  sorszam_korlattal(const sorszam_korlattal&) = delete;
+  sorszam_korlattal& operator=(const sorszam_korlattal&) = delete;
+};
 
 inline std::string beolvas(const std::filesystem::path& ut) {
   std::ifstream f(ut, std::ios::binary);

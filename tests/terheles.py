@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Inputs at the edges of size: a 100 MB line, 100,000 columns, 100,000 tables, a join list of
-10,000 entries, a row of 1,000,000 empty cells, a 1 GB file. Each case writes its input, runs
-the tool and compares the whole output with the one expected, byte for byte.
+10,000 entries, a row of 1,000,000 empty cells, 200,000 rows shorter than their header, a 1 GB
+file. Each case writes its input, runs the tool and compares the whole output with the one
+expected, byte for byte.
 
 Usage: terheles.py TABLAJOIN [CASE...] [--meres]
   CASE     one of the cases below (all but egy_gb when none is named);
@@ -126,6 +127,19 @@ def ures_cellak(n=1_000_000):
             lambda: crlf([b"join(T)\n\nT(b, a)\n", sor, b"\nresult(a, b)\n", sor]))
 
 
+def rovid_sorok(n=200_000):
+    """n left rows of one cell under a header of three, n right rows of two: every left row
+    lacks the position of the second pair, but no combination reaches it, as the first pair
+    never agrees. Trying each combination would take n * n steps."""
+    def bemenet():
+        yield b"join(L,R)\n\nL(a, b, c)\n"
+        yield from soronkent(b"x%d\n" % i for i in range(n))
+        yield b"\nR(a, c)\n"
+        yield from soronkent(b"y%d,1\n" % i for i in range(n))
+
+    return bemenet, lambda: crlf([*bemenet(), b"\nresult(a, b, c)\n"])
+
+
 def egy_gb(n=1 << 30):
     """About n bytes in two tables of distinct keys, the right one in reverse order, joined."""
     sorok = n // 2 // 64
@@ -152,7 +166,7 @@ def egy_gb(n=1 << 30):
 
 
 ESETEK = {f.__name__: f for f in (hosszu_sor, szeles_fej, sok_tabla, hosszu_join_lista,
-                                  ures_cellak, egy_gb)}
+                                  ures_cellak, rovid_sorok, egy_gb)}
 ALAPBOL = [n for n in ESETEK if n != "egy_gb"]
 
 
