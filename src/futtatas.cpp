@@ -12,6 +12,7 @@
 
 #include "haladas.h"
 #include "muveletek.h"
+#include "szalak.h"
 #include "tablafajl.h"
 #include "verzio.h"
 
@@ -124,26 +125,34 @@ struct utolso_lepes {
 };
 
 // Calls sor(left cells, right cells or null, left row, right row) for each row of the last
-// step, in order, until it returns false.
+// step that comes from the left rows [eleje, vege), in order, until it returns false; the
+// first `kihagy` rows of left row eleje are passed over.
 template <class F>
-void sorokat_bejar(const utolso_lepes& u, F&& sor) {
+void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje = 0,
+                   std::size_t vege = std::numeric_limits<std::size_t>::max(),
+                   std::size_t kihagy = 0) {
+  vege = std::min(vege, u.bal.sorok);
   if (u.jobb == nullptr) {
     std::vector<std::string_view> b;
-    for (std::size_t i = 0; i < u.bal.sorok; ++i) {
+    for (std::size_t i = eleje + (kihagy > 0 ? 1 : 0); i < vege; ++i) {
       lanc_cellai(u.bal, i, b);
       if (!sor(b, nullptr, i, 0)) return;
     }
     return;
   }
   std::vector<std::string_view> j;
-  join_bejar(u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
-                                          const std::vector<std::string_view>& b) {
-    for (const std::uint32_t r : jobbak) {
-      cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
-      if (!sor(b, &j, l, r)) return false;
-    }
-    return true;
-  });
+  join_bejar(
+      u.bal, *u.jobb, u.terv,
+      [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+          const std::vector<std::string_view>& b) {
+        if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
+        for (const std::uint32_t r : jobbak) {
+          cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+          if (!sor(b, &j, l, r)) return false;
+        }
+        return true;
+      },
+      eleje, vege);
 }
 
 // The ordering needs a cell for every column in every row of two or more columns; a short
@@ -171,16 +180,78 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
   return hiba;
 }
 
-void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+// The result rows of left rows [eleje, vege) written into `k`, from row `kihagy` of the first;
+// stops once `korlat` bytes have passed through k. Returns where it stopped: the left row and
+// how many of its rows were written, or {vege, 0} when it got to the end.
+struct megallas {
+  std::size_t sor, kihagy;
+};
+
+megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend,
+                            std::size_t eleje, std::size_t vege, std::size_t kihagy,
+                            std::uint64_t& sorok, std::uint64_t korlat) {
   std::vector<std::string_view> sor, ki;
-  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
-                       const std::vector<std::string_view>* j, std::size_t, std::size_t) {
-    if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
-    rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
-    sort_ir(k, ki);
-    ++haladas_eredmeny_sorai;
-    return !k.hibas;
-  });
+  megallas m{vege, 0};
+  std::size_t elozo = eleje, irt = kihagy;
+  sorokat_bejar(
+      u,
+      [&](const std::vector<std::string_view>& b, const std::vector<std::string_view>* j,
+          std::size_t l, std::size_t) {
+        if (l != elozo) {
+          elozo = l;
+          irt = 0;
+        }
+        if (k.kiirt + k.hossz >= korlat) {
+          m = {l, irt};
+          return false;
+        }
+        if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+        rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+        sort_ir(k, ki);
+        ++irt;
+        ++sorok;
+        return !k.hibas;
+      },
+      eleje, vege, kihagy);
+  return m;
+}
+
+struct eredmeny_darab {
+  kimenet k;  // into bajtok
+  std::string bajtok;
+  std::uint64_t sorok = 0;
+  megallas hol{};
+};
+
+void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  constexpr std::uint64_t korlatlan = std::numeric_limits<std::uint64_t>::max();
+  const std::size_t n = u.bal.sorok;
+  const std::size_t darabok = (n + eredmeny_darab_sorai - 1) / eredmeny_darab_sorai;
+  if (szalak_szama() <= 1 || darabok < 2) {
+    eredmeny_sorait_ir(k, u, sorrend, 0, n, 0, haladas_eredmeny_sorai, korlatlan);
+    return;
+  }
+  sorrendben<eredmeny_darab>(
+      darabok,
+      [&](std::size_t i, eredmeny_darab& d) {
+        d.bajtok.clear();
+        d.sorok = 0;
+        memoriaba_nyit(d.k, d.bajtok);
+        const std::size_t eleje = i * eredmeny_darab_sorai;
+        d.hol = eredmeny_sorait_ir(d.k, u, sorrend, eleje, std::min(n, eleje + eredmeny_darab_sorai),
+                                   0, d.sorok, eredmeny_darab_korlat);
+        kimenet_zar(d.k);
+      },
+      [&](std::size_t i, eredmeny_darab& d) {
+        kimenet_tovabb(k, d.bajtok);
+        haladas_eredmeny_sorai += d.sorok;
+        const std::size_t vege = std::min(n, (i + 1) * eredmeny_darab_sorai);
+        if (d.hol.sor < vege) {
+          eredmeny_sorait_ir(k, u, sorrend, d.hol.sor, vege, d.hol.kihagy, haladas_eredmeny_sorai,
+                             korlatlan);
+        }
+        return !k.hibas;
+      });
 }
 
 }  // namespace
@@ -243,7 +314,7 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!rendezett.empty()) {
     tablafejet_ir(k, "result", rendezett);
-    eredmeny_sorait_ir(k, u, sorrend);
+    eredmenyt_ir(k, u, sorrend);
   }
   if (hibauzenet h = kimenet_zar(k)) return {1, *h};
   return {0, kesz};

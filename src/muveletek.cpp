@@ -269,13 +269,13 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv)
 }
 
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
-                const join_kiado& kiad) {
-  const std::size_t nb = bal.sorok;
+                const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
+  const std::size_t nb = std::min(bal.sorok, vege);
   if (terv.sorrend.empty()) return;
   if (terv.bal_poz.empty()) {
     const std::span<const std::uint32_t> mind(terv.sorrend);
     std::vector<std::string_view> b;
-    for (std::size_t l = 0; l < nb; ++l) {
+    for (std::size_t l = eleje; l < nb; ++l) {
       lanc_cellai(bal, l, b);
       if (!kiad(l, mind, b)) return;
     }
@@ -297,9 +297,9 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
   // A chain's rows lie scattered over its tables: their row starts are fetched two batches
   // ahead and their texts one batch ahead.
   const std::size_t tablak = bal.tablak.size();
-  const auto elore = [&](std::size_t eleje, bool szoveget) {
+  const auto elore = [&](std::size_t tol, bool szoveget) {
     if (tablak == 1) return;
-    for (std::size_t l = eleje; l < std::min(nb, eleje + csomag); ++l) {
+    for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
       for (std::size_t t = 0; t < tablak; ++t) {
         const sortar& st = bal.tablak[t]->sorok;
         const std::uint32_t sor = bal.sorszamok[l * tablak + t];
@@ -308,10 +308,10 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
       }
     }
   };
-  elore(0, false);
-  elore(csomag, false);
-  elore(0, true);
-  for (std::size_t elso = 0; elso < nb; elso += csomag) {
+  elore(eleje, false);
+  elore(eleje + csomag, false);
+  elore(eleje, true);
+  for (std::size_t elso = eleje; elso < nb; elso += csomag) {
     elore(elso + 2 * csomag, false);
     elore(elso + csomag, true);
     std::size_t db = 0;
@@ -357,12 +357,12 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
         if (rekesz == 0) break;
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
-        const std::uint32_t eleje = terv.csoport_eleje[g], vege = terv.csoport_eleje[g + 1];
-        if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[eleje]),
+        const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
+        if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[elso_r]),
                            terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
-                  std::span<const std::uint32_t>(terv.sorrend.data() + eleje, vege - eleje), b))
+                  std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
           return;
         break;
       }

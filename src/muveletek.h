@@ -86,9 +86,11 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv)
 using join_kiado = std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
                                       const std::vector<std::string_view>& bal_cellak)>;
 
-/// Hands out the matches of a join prepared by join_elokeszit for the same two tables.
+/// Hands out the matches of a join prepared by join_elokeszit for the same two tables, for the
+/// left rows [eleje, vege) (vege beyond the rows: to the last one).
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
-                const join_kiado& kiad);
+                const join_kiado& kiad, std::size_t eleje = 0,
+                std::size_t vege = std::numeric_limits<std::size_t>::max());
 
 /// The chain that join(bal, jobb) gives, prepared as `terv`.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);

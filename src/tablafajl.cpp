@@ -375,8 +375,9 @@ void kimenet_tovabb(kimenet& k, std::string_view bajtok) {
 }
 
 void memoriaba_nyit(kimenet& k, std::string& cel) {
+  std::unique_ptr<char[]> puffer = std::move(k.puffer);
   k = kimenet{};
-  k.puffer = std::make_unique_for_overwrite<char[]>(kimenet_puffer);
+  k.puffer = puffer ? std::move(puffer) : std::make_unique_for_overwrite<char[]>(kimenet_puffer);
   k.memoria = &cel;
 }
 

@@ -46,7 +46,7 @@ hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal);
 /// True when the output path `utvonal` leads to the same file as the open descriptor `fd`.
 bool ugyanaz_a_fajl(const std::string& utvonal, int fd);
 
-/// Points the sink at a text in memory.
+/// Points the sink at a text in memory; a sink used before keeps its buffer.
 void memoriaba_nyit(kimenet& k, std::string& cel);
 
 /// Writes every byte and puts the output file in place; on failure removes the temporary file.

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "muveletek.h"
 #include "referencia.h"
 #include "segito.h"
+#include "szalak.h"
 #include "tablafajl.h"
 
 namespace {
@@ -195,7 +197,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
     for (int i = 0; i < db; ++i) {
-      join_lista.push_back("T" + std::to_string(i));
+      join_lista.push_back(std::string("T").append(std::to_string(i)));
       tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, 6, 8, true)));
     }
     tabla vart = tablak[0];
@@ -227,6 +229,39 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   }
   EXPECT_GT(sikeres, 300);
   EXPECT_GT(sikertelen, 30);
+}
+
+TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
+  std::mt19937 v(1217);
+  const auto futtat_igy = [](const std::string& be, std::size_t szalak, std::size_t sorai,
+                             std::uint64_t korlat) {
+    szalak_beallit(szalak);
+    eredmeny_darab_sorai = sorai;
+    eredmeny_darab_korlat = korlat;
+    std::string ki;
+    const futas_eredmeny f = memoriaban_futtat(be, ki);
+    szalak_beallit(0);
+    eredmeny_darab_sorai = 8192;
+    eredmeny_darab_korlat = std::uint64_t{16} << 20;
+    return std::pair(f.uzenet, ki);
+  };
+  for (int kor = 0; kor < 400; ++kor) {
+    // Few distinct keys give left rows with many matches, and now and then a product.
+    const int db = 1 + static_cast<int>(v() % 4);
+    std::vector<tabla> tablak;
+    std::vector<std::string> join_lista;
+    for (int i = 0; i < db; ++i) {
+      join_lista.push_back(std::string("T").append(std::to_string(i)));
+      tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, 40, 20, true)));
+    }
+    const std::string be = szovegbe_ir(join_lista, tablak, tabla{});
+    const auto vart = futtat_igy(be, 1, 8192, std::uint64_t{16} << 20);
+    for (const auto& [szalak, sorai, korlat] :
+         {std::tuple<std::size_t, std::size_t, std::uint64_t>{2, 1, 1}, {3, 3, 40}, {5, 7, 1 << 20}}) {
+      ASSERT_EQ(futtat_igy(be, szalak, sorai, korlat), vart)
+          << "round " << kor << ", " << szalak << " threads, pieces of " << sorai;
+    }
+  }
 }
 
 }  // namespace
