@@ -6,6 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "szalak.h"
+
 namespace {
 
 constexpr std::uint32_t nincs = 0xffffffffu;
@@ -462,20 +464,40 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   uj.parban.push_back(terv.jobb_parban);
   uj.oszlopok = terv.oszlopok;
   const std::size_t db = bal.tablak.size();
-  join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
-                                  const std::vector<std::string_view>&) {
-    for (const std::uint32_t r : jobbak) {
-      if (db == 1) {
-        uj.sorszamok.push_back(static_cast<std::uint32_t>(l));
-      } else {
-        uj.sorszamok.insert(uj.sorszamok.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
-                            bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
-      }
-      uj.sorszamok.push_back(r);
-      ++uj.sorok;
-    }
-    return true;
+  // Each piece of left rows is joined on a worker into its own numbers, which then follow
+  // each other in piece order: the rows come out as one pass over the left rows gives them.
+  const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
+  std::vector<std::vector<std::uint32_t>> reszek(darabok);
+  parhuzamosan(darabok, [&](std::size_t i) {
+    std::vector<std::uint32_t>& ki = reszek[i];
+    join_bejar(
+        bal, jobb, terv,
+        [&](std::size_t l, std::span<const std::uint32_t> jobbak, const std::vector<std::string_view>&) {
+          for (const std::uint32_t r : jobbak) {
+            if (bal.sorszamok.empty()) {
+              ki.push_back(static_cast<std::uint32_t>(l));
+            } else {
+              ki.insert(ki.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
+                        bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
+            }
+            ki.push_back(r);
+          }
+          return true;
+        },
+        i * lanc_darab_sorai, darabok == 1 ? bal.sorok : (i + 1) * lanc_darab_sorai);
   });
+  if (darabok == 1) {
+    uj.sorszamok = std::move(reszek[0]);
+  } else {
+    std::size_t osszes = 0;
+    for (const auto& r : reszek) osszes += r.size();
+    uj.sorszamok.reserve(osszes);
+    for (auto& r : reszek) {
+      uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
+      std::vector<std::uint32_t>().swap(r);
+    }
+  }
+  uj.sorok = uj.sorszamok.size() / (db + 1);
   // Rows no shorter than their headers make rows no shorter than the chain's columns; only
   // otherwise are the rows counted.
   bool teljesek = true;

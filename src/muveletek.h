@@ -92,6 +92,10 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                 const join_kiado& kiad, std::size_t eleje = 0,
                 std::size_t vege = std::numeric_limits<std::size_t>::max());
 
+/// Left rows per piece when a chain's join is split over the workers; a variable so that
+/// tests can send small inputs down that path.
+inline std::size_t lanc_darab_sorai = 16384;
+
 /// The chain that join(bal, jobb) gives, prepared as `terv`.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);
 
