@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "haladas.h"
+#include "szalak.h"
 
 namespace {
 
@@ -517,8 +518,8 @@ void tablafejet_ir(kimenet& k, std::string_view nev, const std::vector<std::stri
 
 namespace {
 
-void sorokat_ir(kimenet& k, const sortar& sorok) {
-  for (std::size_t i = 0; i < sorok_szama(sorok); ++i) {
+void sorokat_ir(kimenet& k, const sortar& sorok, std::size_t eleje, std::size_t vege) {
+  for (std::size_t i = eleje; i < vege; ++i) {
     nyersen_ir(k, sor_szovege(sorok, i));
     sortores(k);
   }
@@ -530,15 +531,43 @@ void mindet_ir(kimenet& k, const std::vector<std::string>& join_lista,
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!eredmeny.oszlopok.empty()) {
     tablafejet_ir(k, eredmeny.nev, eredmeny.oszlopok);
-    sorokat_ir(k, eredmeny.sorok);
+    sorokat_ir(k, eredmeny.sorok, 0, sorok_szama(eredmeny.sorok));
   }
 }
 
 }  // namespace
 
+namespace {
+
+struct sorok_darabja {
+  kimenet k;  // into bajtok
+  std::string bajtok;
+};
+
+}  // namespace
+
 void tablat_ir(kimenet& k, const tabla& t) {
   tablafejet_ir(k, t.nev, t.oszlopok);
-  sorokat_ir(k, t.sorok);
+  const std::size_t n = sorok_szama(t.sorok);
+  const std::size_t darabok = (n + iras_darab_sorai - 1) / iras_darab_sorai;
+  if (szalak_szama() <= 1 || darabok < 2) {
+    sorokat_ir(k, t.sorok, 0, n);
+  } else {
+    // The rows are put into their written form on the workers, a piece at a time, while this
+    // thread writes the pieces before them.
+    sorrendben<sorok_darabja>(
+        darabok,
+        [&](std::size_t i, sorok_darabja& d) {
+          d.bajtok.clear();
+          memoriaba_nyit(d.k, d.bajtok);
+          sorokat_ir(d.k, t.sorok, i * iras_darab_sorai, std::min(n, (i + 1) * iras_darab_sorai));
+          kimenet_zar(d.k);
+        },
+        [&](std::size_t, sorok_darabja& d) {
+          kimenet_tovabb(k, d.bajtok);
+          return !k.hibas;
+        });
+  }
   sortores(k);
 }
 

@@ -82,6 +82,10 @@ void join_listat_ir(kimenet& k, const std::vector<std::string>& join_lista);
 /// A table's header line: name, "(", the column names joined by ", ", ")".
 void tablafejet_ir(kimenet& k, std::string_view nev, const std::vector<std::string>& oszlopok);
 
+/// Rows per piece when a table's rows are put into their written form on the workers; a
+/// variable so that tests can send small tables down that path.
+inline std::size_t iras_darab_sorai = 32768;
+
 /// An input table: header, rows, and the empty line after it.
 void tablat_ir(kimenet& k, const tabla& t);
 

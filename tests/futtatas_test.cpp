@@ -239,12 +239,14 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     eredmeny_darab_sorai = sorai;
     eredmeny_darab_korlat = korlat;
     lanc_darab_sorai = sorai;
+    iras_darab_sorai = sorai;
     std::string ki;
     const futas_eredmeny f = memoriaban_futtat(be, ki);
     szalak_beallit(0);
     eredmeny_darab_sorai = 8192;
     eredmeny_darab_korlat = std::uint64_t{16} << 20;
     lanc_darab_sorai = 16384;
+    iras_darab_sorai = 32768;
     return std::pair(f.uzenet, ki);
   };
   for (int kor = 0; kor < 400; ++kor) {
