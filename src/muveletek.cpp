@@ -183,48 +183,67 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
   csoportja.assign(nj, nincs);
   std::vector<std::uint32_t> kepviselo;  // the first row of each group
+  // The keys are hashed on the workers a piece of rows at a time while this thread puts the
+  // pieces before into the slots; a row that lacks a paired position matches nothing.
+  struct hashelt {
+    std::vector<std::uint64_t> hashek;
+    std::vector<char> teljes;
+  };
   std::vector<std::string_view> j;
-  // Hashed a batch ahead, so that the slots of a batch are fetched from memory together.
-  constexpr std::size_t csomag = 16;
-  std::uint64_t hashek[csomag];
-  bool teljes[csomag];  // the row holds every paired position
-  for (std::size_t r = 0; r < nj; ++r) {
-    if (r % csomag == 0) {
-      for (std::size_t i = r; i < std::min(nj, r + csomag); ++i) {
-        cellakra_bont(sor_szovege(jobb.sorok, i), j);
-        teljes[i - r] = j.size() >= terv.jobb_kell;
-        if (!teljes[i - r]) continue;
-        hashek[i - r] = kulcs_hash(j, terv.jobb_poz);
-        __builtin_prefetch(&terv.rekeszek[hashek[i - r] & maszk], 1);
-      }
-    }
-    if (!teljes[r % csomag]) continue;
-    bool bontva = false;  // the row's cells are needed only when a fingerprint matches
-    const std::uint64_t h = hashek[r % csomag];
-    const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
-    for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
-      const std::uint64_t rekesz = terv.rekeszek[i];
-      if (rekesz == 0) {
-        const auto g = static_cast<std::uint32_t>(kepviselo.size());
-        kepviselo.push_back(static_cast<std::uint32_t>(r));
-        terv.rekeszek[i] = ujjlenyomat | (g + 1ull);
-        csoportja[r] = g;
-        break;
-      }
-      if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
-      const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
-      if (!bontva) {
-        cellakra_bont(sor_szovege(jobb.sorok, r), j);
-        bontva = true;
-      }
-      const bool egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]),
-                                         terv.jobb_poz);
-      if (egyezik) {
-        csoportja[r] = g;
-        break;
-      }
-    }
-  }
+  const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
+  sorrendben<hashelt>(
+      darabok,
+      [&](std::size_t d, hashelt& h) {
+        const std::size_t eleje = d * index_darab_sorai,
+                          vege = std::min(nj, eleje + index_darab_sorai);
+        h.hashek.resize(vege - eleje);
+        h.teljes.resize(vege - eleje);
+        std::vector<std::string_view> cellak;
+        for (std::size_t r = eleje; r < vege; ++r) {
+          cellakra_bont(sor_szovege(jobb.sorok, r), cellak);
+          h.teljes[r - eleje] = cellak.size() >= terv.jobb_kell;
+          if (h.teljes[r - eleje]) h.hashek[r - eleje] = kulcs_hash(cellak, terv.jobb_poz);
+        }
+      },
+      [&](std::size_t d, hashelt& hd) {
+        const std::size_t eleje = d * index_darab_sorai, db = hd.hashek.size();
+        // The slots are fetched from memory a few rows ahead of their use.
+        constexpr std::size_t elore = 16;
+        for (std::size_t i = 0; i < std::min(db, elore); ++i)
+          if (hd.teljes[i]) __builtin_prefetch(&terv.rekeszek[hd.hashek[i] & maszk], 1);
+        for (std::size_t i = 0; i < db; ++i) {
+          if (i + elore < db && hd.teljes[i + elore])
+            __builtin_prefetch(&terv.rekeszek[hd.hashek[i + elore] & maszk], 1);
+          if (!hd.teljes[i]) continue;
+          const std::size_t r = eleje + i;
+          bool bontva = false;  // the row's cells are needed only when a fingerprint matches
+          const std::uint64_t h = hd.hashek[i];
+          const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+          for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
+            const std::uint64_t rekesz = terv.rekeszek[hely];
+            if (rekesz == 0) {
+              const auto g = static_cast<std::uint32_t>(kepviselo.size());
+              kepviselo.push_back(static_cast<std::uint32_t>(r));
+              terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
+              csoportja[r] = g;
+              break;
+            }
+            if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+            const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+            if (!bontva) {
+              cellakra_bont(sor_szovege(jobb.sorok, r), j);
+              bontva = true;
+            }
+            const bool egyezik = kulcs_egyezik(
+                j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]), terv.jobb_poz);
+            if (egyezik) {
+              csoportja[r] = g;
+              break;
+            }
+          }
+        }
+        return true;
+      });
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)

@@ -96,6 +96,9 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
 /// tests can send small inputs down that path.
 inline std::size_t lanc_darab_sorai = 16384;
 
+/// Right rows per piece when their keys are hashed on the workers for the index.
+inline std::size_t index_darab_sorai = 65536;
+
 /// The chain that join(bal, jobb) gives, prepared as `terv`.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);
 

@@ -240,6 +240,7 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     eredmeny_darab_korlat = korlat;
     lanc_darab_sorai = sorai;
     iras_darab_sorai = sorai;
+    index_darab_sorai = sorai;
     std::string ki;
     const futas_eredmeny f = memoriaban_futtat(be, ki);
     szalak_beallit(0);
@@ -247,6 +248,7 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     eredmeny_darab_korlat = std::uint64_t{16} << 20;
     lanc_darab_sorai = 16384;
     iras_darab_sorai = 32768;
+    index_darab_sorai = 65536;
     return std::pair(f.uzenet, ki);
   };
   for (int kor = 0; kor < 400; ++kor) {
