@@ -4,13 +4,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <new>
-#include <optional>
-#include <unordered_map>
 
 #include "haladas.h"
-#include "muveletek.h"
 #include "tablafajl.h"
 #include "verzio.h"
 
@@ -50,187 +46,11 @@ constexpr const char* sugo =
     "\n"
     "Reszletek: man tablajoin\n";
 
-// A name as it may appear in a message: control bytes are shown escaped, so that a name
-// cannot move the cursor or end the line of the terminal that shows the message.
-std::string kiirhato(std::string_view nev) {
-  std::string ki;
-  for (const char c : nev) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      ki += "\\n";
-    } else if (c == '\r') {
-      ki += "\\r";
-    } else if (c == '\t') {
-      ki += "\\t";
-    } else if (b < 0x20 || b == 0x7f) {
-      static const char jegy[] = "0123456789abcdef";
-      ki += "\\x";
-      ki += jegy[b >> 4];
-      ki += jegy[b & 15];
-    } else {
-      ki += c;
-    }
-  }
-  return ki;
-}
-
-std::string hianyzo_tabla(std::string_view nev) {
-  return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
-}
-
-// A row too short for a position that must be read: a row of an input table, or one of a
-// join result, known by the input line it was built from.
-std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
-  const std::string sor = std::to_string(hely);
-  if (bemeneti == nullptr) {
-    if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
-    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
-  }
-  const std::string nev = kiirhato(bemeneti->nev);
-  if (hely == 0) return "Tul rovid sor a(z) \"" + nev + "\" tablaban!";
-  return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
-}
-
-// The right operand is always an input table; the left one is after the first join a chain.
-std::string join_hiba(const rovid_sor& h, const lanc& bal, const tabla& jobb) {
-  if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
-  if (bal.tablak.size() == 1 && bal.bemeneti)
-    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
-  return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
-}
-
-// Where the last step of the run takes its rows from: one table alone (a one-entry join
-// list) or the join of the run so far with the last table.
-struct utolso_lepes {
-  lanc bal;
-  const tabla* jobb = nullptr;  // null: the rows of bal alone
-  join_terv terv;
-  std::vector<std::string> oszlopok;
-};
-
-// Calls sor(left cells, right cells or null, left row, right row) for each row of the last
-// step, in order, until it returns false.
-template <class F>
-void sorokat_bejar(const utolso_lepes& u, F&& sor) {
-  if (u.jobb == nullptr) {
-    std::vector<std::string_view> b;
-    for (std::size_t i = 0; i < u.bal.sorok; ++i) {
-      lanc_cellai(u.bal, i, b);
-      if (!sor(b, nullptr, i, 0)) return;
-    }
-    return;
-  }
-  std::vector<std::string_view> j;
-  join_bejar(u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
-                                          const std::vector<std::string_view>& b) {
-    for (const std::uint32_t r : jobbak) {
-      cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
-      if (!sor(b, &j, l, r)) return false;
-    }
-    return true;
-  });
-}
-
-// The ordering needs a cell for every column in every row of two or more columns; a short
-// row can only come from an operand row shorter than its header.
-hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
-  const std::size_t n = u.oszlopok.size();
-  if (n < 2) return std::nullopt;
-  const bool lehet_rovid = u.bal.legrovidebb < u.bal.oszlopok.size() ||
-                           (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
-  if (!lehet_rovid) return std::nullopt;
-  hibauzenet hiba;
-  // A right row that matched holds every paired position, so all of them are left out.
-  const std::size_t parok = u.terv.jobb_poz.size();
-  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
-                       const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
-    if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
-    if (j == nullptr) {
-      const tabla* bemeneti = u.bal.tablak.size() == 1 ? u.bal.tablak[0] : nullptr;
-      hiba = rovid_sor_uzenet(bemeneti, lanc_sor_helye(u.bal, l));
-    } else {
-      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(u.bal, l, b.size(), *u.jobb, r, j->size()));
-    }
-    return false;
-  });
-  return hiba;
-}
-
-void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
-  std::vector<std::string_view> sor, ki;
-  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
-                       const std::vector<std::string_view>* j, std::size_t, std::size_t) {
-    if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
-    rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
-    sort_ir(k, ki);
-    ++haladas_eredmeny_sorai;
-    return !k.hibas;
-  });
-}
-
 }  // namespace
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel) {
-  haladas_szakasz(szakasz::osszekapcsolas);
-  std::unordered_map<std::string_view, const tabla*> elso_ilyen;
-  elso_ilyen.reserve(tablak.size());
-  for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
-  const auto keres = [&](const std::string& nev) -> const tabla* {
-    const auto talalt = elso_ilyen.find(nev);
-    return talalt == elso_ilyen.end() ? nullptr : talalt->second;
-  };
-
-  utolso_lepes u;
-  std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
-  if (!join_lista.empty()) {
-    const tabla* elso = keres(join_lista[0]);
-    if (elso == nullptr) return {1, hianyzo_tabla(join_lista[0])};
-    u.bal = lanc_tablabol(*elso);
-    for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
-      const tabla* jobb = keres(join_lista[i]);
-      if (jobb == nullptr) return {1, hianyzo_tabla(join_lista[i])};
-      join_terv terv;
-      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *jobb, terv))
-        return {1, join_hiba(*h, u.bal, *jobb)};
-      u.bal = lancot_bovit(u.bal, *jobb, terv);
-      // Each row of a chain is assembled from all its tables; a long chain becomes a table.
-      if (u.bal.tablak.size() >= 8) {
-        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
-        u.bal = lanc_tablabol(*uj, false);
-        koztes = std::move(uj);
-      }
-    }
-    if (join_lista.size() == 1) {
-      u.oszlopok = u.bal.oszlopok;
-    } else {
-      u.jobb = keres(join_lista.back());
-      if (u.jobb == nullptr) return {1, hianyzo_tabla(join_lista.back())};
-      if (std::optional<rovid_sor> h = join_elokeszit(u.bal, *u.jobb, u.terv))
-        return {1, join_hiba(*h, u.bal, *u.jobb)};
-      u.oszlopok = u.terv.oszlopok;
-    }
-    if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return {1, *h};
-  }
-
-  const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);
-  std::vector<std::string> rendezett(u.oszlopok.size());
-  for (std::size_t j = 0; j < sorrend.size(); ++j) rendezett[j] = u.oszlopok[sorrend[j]];
-
-  kimenet k;
-  if (cel.memoria != nullptr) {
-    memoriaba_nyit(k, *cel.memoria);
-  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
-    return {1, *h};
-  }
-  haladas_szakasz(szakasz::iras);
-  join_listat_ir(k, join_lista);
-  for (const tabla& t : tablak) tablat_ir(k, t);
-  if (!rendezett.empty()) {
-    tablafejet_ir(k, "result", rendezett);
-    eredmeny_sorait_ir(k, u, sorrend);
-  }
-  if (hibauzenet h = kimenet_zar(k)) return {1, *h};
+  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel)) return {1, std::move(*h)};
   return {0, kesz};
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// The driver: checks the command line, reads the input, folds the join over the join list
-// from left to right, orders the result's columns, writes the output and names the outcome
-// in one message. It alone decides exit statuses and prints.
+// The driver: checks the command line, reads the input, hands the tables to the join run and
+// names the outcome in one message. It alone decides exit statuses and prints.
 
 #include <string>
 #include <vector>
 
+#include "osszekapcsolas.h"
 #include "tabla.h"
 
 struct futas_eredmeny {
@@ -14,14 +14,7 @@ struct futas_eredmeny {
                         // --version texts aside)
 };
 
-/// Where the output goes: the file at `utvonal`, or `*memoria` when that is set.
-struct kimenet_cel {
-  std::string utvonal;
-  std::string* memoria = nullptr;
-};
-
-/// The join run and the writing over tables already read. The output is opened only once
-/// the run can no longer fail except by a failing write, and the last join streams into it.
+/// The join run and the writing over tables already read, as the run's outcome.
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel);
 

@@ -110,12 +110,22 @@ std::optional<rovid_sor> rovid_sort_keres(const lanc& bal, const tabla& jobb,
   return std::nullopt;
 }
 
-void jobbat_indexel(const tabla& jobb, join_terv& terv) {
-  const std::size_t nj = sorok_szama(jobb.sorok);
+}  // namespace
+
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
+  // Row k of those indexed is row sora(k) of the table.
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
   if (terv.bal_poz.empty()) {
     // No pairs: every left row matches every right row.
-    terv.sorrend.resize(nj);
-    std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    if (sorai != nullptr) {
+      terv.sorrend = *sorai;
+    } else {
+      terv.sorrend.resize(nj);
+      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    }
     terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
     return;
   }
@@ -134,27 +144,28 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
   constexpr std::size_t csomag = 16;
   std::uint64_t hashek[csomag];
   bool teljes[csomag];  // the row holds every paired position
-  for (std::size_t r = 0; r < nj; ++r) {
-    if (r % csomag == 0) {
-      for (std::size_t i = r; i < std::min(nj, r + csomag); ++i) {
-        cellakra_bont(sor_szovege(jobb.sorok, i), j);
-        teljes[i - r] = j.size() >= terv.jobb_kell;
-        if (!teljes[i - r]) continue;
-        hashek[i - r] = kulcs_hash(j, terv.jobb_poz);
-        __builtin_prefetch(&terv.rekeszek[hashek[i - r] & maszk], 1);
+  for (std::size_t k = 0; k < nj; ++k) {
+    if (k % csomag == 0) {
+      for (std::size_t i = k; i < std::min(nj, k + csomag); ++i) {
+        cellakra_bont(sor_szovege(jobb.sorok, sora(i)), j);
+        teljes[i - k] = j.size() >= terv.jobb_kell;
+        if (!teljes[i - k]) continue;
+        hashek[i - k] = kulcs_hash(j, terv.jobb_poz);
+        __builtin_prefetch(&terv.rekeszek[hashek[i - k] & maszk], 1);
       }
     }
-    if (!teljes[r % csomag]) continue;
+    if (!teljes[k % csomag]) continue;
+    const std::uint32_t r = sora(k);
     bool bontva = false;  // the row's cells are needed only when a fingerprint matches
-    const std::uint64_t h = hashek[r % csomag];
+    const std::uint64_t h = hashek[k % csomag];
     const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
     for (std::uint64_t i = h & maszk;; i = (i + 1) & maszk) {
       const std::uint64_t rekesz = terv.rekeszek[i];
       if (rekesz == 0) {
         const auto g = static_cast<std::uint32_t>(kepviselo.size());
-        kepviselo.push_back(static_cast<std::uint32_t>(r));
+        kepviselo.push_back(r);
         terv.rekeszek[i] = ujjlenyomat | (g + 1ull);
-        csoportja[r] = g;
+        csoportja[k] = g;
         break;
       }
       if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
@@ -166,7 +177,7 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
       const bool egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]),
                                          terv.jobb_poz);
       if (egyezik) {
-        csoportja[r] = g;
+        csoportja[k] = g;
         break;
       }
     }
@@ -179,13 +190,11 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
     terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
   terv.sorrend.resize(terv.csoport_eleje.back());
   std::vector<std::uint32_t> hova(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1);
-  for (std::size_t r = 0; r < nj; ++r)
-    if (csoportja[r] != nincs) terv.sorrend[hova[csoportja[r]]++] = static_cast<std::uint32_t>(r);
+  for (std::size_t k = 0; k < nj; ++k)
+    if (csoportja[k] != nincs) terv.sorrend[hova[csoportja[k]]++] = sora(k);
 }
 
-}  // namespace
-
-std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
   terv.oszlopok = bal.oszlopok;
   std::unordered_map<std::string_view, std::size_t> elso_bal;
@@ -204,11 +213,14 @@ std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join
   }
   terv.jobb_parban.assign(terv.jobb_kell, 0);
   for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
+}
 
+std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+  join_parokat_keres(bal, jobb, terv);
   if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return std::nullopt;
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return h;
-  jobbat_indexel(jobb, terv);
+  join_indexel(jobb, terv, nullptr);
   return std::nullopt;
 }
 
@@ -339,6 +351,13 @@ lanc lanc_tablabol(const tabla& t, bool bemeneti) {
   return l;
 }
 
+lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai) {
+  lanc l = lanc_tablabol(t);
+  l.sorok = sorai.size();
+  l.sorszamok = std::move(sorai);
+  return l;
+}
+
 namespace {
 
 // Appends the cells of a stored row, leaving out the positions marked in `kihagy`.
@@ -364,7 +383,8 @@ std::size_t cellak_szama(std::string_view sor) {
 void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak) {
   const std::size_t db = l.tablak.size();
   if (db == 1) {
-    cellakra_bont(sor_szovege(l.tablak[0]->sorok, sor), cellak);
+    cellakra_bont(sor_szovege(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]),
+                  cellak);
     return;
   }
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
@@ -375,7 +395,7 @@ void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& 
 
 std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor) {
   const std::size_t db = l.tablak.size();
-  if (db == 1) return sor_helye(l.tablak[0]->sorok, sor);
+  if (db == 1) return sor_helye(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]);
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
   for (std::size_t t = 0; t < db; ++t) {
     const tabla& tb = *l.tablak[t];
@@ -409,7 +429,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
                                   const std::vector<std::string_view>&) {
     for (const std::uint32_t r : jobbak) {
-      if (db == 1) {
+      if (bal.sorszamok.empty()) {
         uj.sorszamok.push_back(static_cast<std::uint32_t>(l));
       } else {
         uj.sorszamok.insert(uj.sorszamok.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
@@ -458,6 +478,62 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
     return true;
   });
   return e;
+}
+
+namespace {
+
+// Four bits of one word: one memory access per key, and at sixteen bits per key about one
+// key in three hundred that no row had passes.
+std::uint64_t szuro_bitjei(std::uint64_t h) {
+  return (1ull << (h & 63)) | (1ull << ((h >> 6) & 63)) | (1ull << ((h >> 12) & 63)) |
+         (1ull << ((h >> 18) & 63));
+}
+
+}  // namespace
+
+kulcsszuro kulcsszurot_epit(const tabla& t, const std::vector<std::size_t>& poz,
+                            const std::vector<std::uint32_t>* sorai) {
+  const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
+  kulcsszuro sz;
+  sz.szavak.assign(std::bit_ceil(std::max<std::size_t>(64, n / 4)), 0);
+  const std::uint64_t maszk = sz.szavak.size() - 1;
+  std::vector<std::string_view> cellak;
+  for (std::size_t k = 0; k < n; ++k) {
+    cellakra_bont(sor_szovege(t.sorok, sorai != nullptr ? (*sorai)[k] : k), cellak);
+    const std::uint64_t h = kulcs_hash(cellak, poz);
+    sz.szavak[(h >> 32) & maszk] |= szuro_bitjei(h);
+  }
+  return sz;
+}
+
+std::optional<std::vector<std::uint32_t>> kulcsszurovel_valogat(
+    const tabla& t, const std::vector<std::size_t>& poz, const kulcsszuro& szuro,
+    const std::vector<std::uint32_t>* sorai) {
+  const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
+  const std::uint64_t maszk = szuro.szavak.size() - 1;
+  std::vector<std::uint32_t> maradt;
+  bool mind = true;
+  std::vector<std::string_view> cellak;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto r = sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+    cellakra_bont(sor_szovege(t.sorok, r), cellak);
+    const std::uint64_t h = kulcs_hash(cellak, poz);
+    const std::uint64_t bitek = szuro_bitjei(h);
+    if ((szuro.szavak[(h >> 32) & maszk] & bitek) == bitek) {
+      if (!mind) maradt.push_back(r);
+    } else if (mind) {
+      // The list is made only once a row goes: a semi-join that drops nothing costs no memory.
+      mind = false;
+      if (sorai != nullptr) {
+        maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        maradt.resize(k);
+        std::iota(maradt.begin(), maradt.end(), 0u);
+      }
+    }
+  }
+  if (mind) return std::nullopt;
+  return maradt;
 }
 
 std::vector<std::size_t> rendez_sorrend(const std::vector<std::string>& oszlopok) {

@@ -29,7 +29,8 @@ struct rovid_sor {
 struct lanc {
   std::vector<const tabla*> tablak;         // in join order
   std::vector<std::vector<char>> parban;    // per table after the first: positions taken by a pair
-  std::vector<std::uint32_t> sorszamok;     // tablak.size() row numbers per row; unused for one table
+  // tablak.size() row numbers per row; for one table may be empty: row i is the table's row i
+  std::vector<std::uint32_t> sorszamok;
   std::size_t sorok = 0;
   std::vector<std::string> oszlopok;
   std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
@@ -38,6 +39,9 @@ struct lanc {
 
 /// A table as the left operand of a join.
 lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
+
+/// The rows `sorai` of an input table, ascending, as the left operand of a join.
+lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai);
 
 /// The chain's rows as a table of their own, for a chain grown so long that assembling its
 /// rows from all its tables would cost more than their text.
@@ -69,6 +73,14 @@ struct join_terv {
 /// position the scan reaches.
 std::optional<rovid_sor> join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
 
+/// The first half of join_elokeszit: the columns and pairs of join(bal, jobb), no index.
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
+
+/// The second half without the search for short rows: indexes the right rows `sorai`
+/// (ascending; every row when null) on the pairs of `terv`. A row too short for a paired
+/// position is left out, so it matches nothing; for tables where no row can be that short.
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai);
+
 /// Called for each left row with matches, in left-row order, with its cells and its matching
 /// right rows in right-row order; returning false stops the join.
 using join_kiado = std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
@@ -98,6 +110,24 @@ struct join_eredmeny {
 
 /// The natural join of two tables, its rows in left-major order.
 join_eredmeny join(const tabla& bal, const tabla& jobb);
+
+/// The keys (cells at some positions, in their order) of a set of rows, kept as a filter that
+/// may hold a key that no row had but never misses one that a row had: a key it does not
+/// hold belongs to no row, so a semi-join can drop the rows with such keys and no others.
+struct kulcsszuro {
+  std::vector<std::uint64_t> szavak;  // a power of two of them; a key sets four bits of one
+};
+
+/// The filter of the keys at `poz` of the rows `sorai` of t (every row when null). Every such
+/// row must hold every position in `poz`.
+kulcsszuro kulcsszurot_epit(const tabla& t, const std::vector<std::size_t>& poz,
+                            const std::vector<std::uint32_t>* sorai);
+
+/// The rows of `sorai` (every row when null), in order, whose key at `poz` the filter may
+/// hold; none when that is every one of them. The same conditions as for kulcsszurot_epit.
+std::optional<std::vector<std::uint32_t>> kulcsszurovel_valogat(
+    const tabla& t, const std::vector<std::size_t>& poz, const kulcsszuro& szuro,
+    const std::vector<std::uint32_t>* sorai);
 
 /// The column order `rendez` reaches: the column at position j comes from position sorrend[j].
 /// The same exchanges as a selection sort that moves the first greatest name to the back.

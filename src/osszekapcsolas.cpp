@@ -1,0 +1,378 @@
+#include "osszekapcsolas.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include "haladas.h"
+#include "muveletek.h"
+#include "tablafajl.h"
+
+namespace {
+
+constexpr std::size_t soha = std::numeric_limits<std::size_t>::max();
+
+// A name as it may appear in a message: control bytes are shown escaped, so that a name
+// cannot move the cursor or end the line of the terminal that shows the message.
+std::string kiirhato(std::string_view nev) {
+  std::string ki;
+  for (const char c : nev) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      ki += "\\n";
+    } else if (c == '\r') {
+      ki += "\\r";
+    } else if (c == '\t') {
+      ki += "\\t";
+    } else if (b < 0x20 || b == 0x7f) {
+      static const char jegy[] = "0123456789abcdef";
+      ki += "\\x";
+      ki += jegy[b >> 4];
+      ki += jegy[b & 15];
+    } else {
+      ki += c;
+    }
+  }
+  return ki;
+}
+
+std::string hianyzo_tabla(std::string_view nev) {
+  return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
+}
+
+// A row too short for a position that must be read: a row of an input table, or one of a
+// join result, known by the input line it was built from.
+std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
+  const std::string sor = std::to_string(hely);
+  if (bemeneti == nullptr) {
+    if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
+    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
+  }
+  const std::string nev = kiirhato(bemeneti->nev);
+  if (hely == 0) return "Tul rovid sor a(z) \"" + nev + "\" tablaban!";
+  return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
+}
+
+// The right operand is always an input table; the left one is after the first join a chain.
+std::string join_hiba(const rovid_sor& h, const lanc& bal, const tabla& jobb) {
+  if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
+  if (bal.tablak.size() == 1 && bal.bemeneti)
+    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
+  return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
+}
+
+// Where the last step of the run takes its rows from: one table alone (a one-entry join
+// list) or the join of the run so far with the last table.
+struct utolso_lepes {
+  lanc bal;
+  const tabla* jobb = nullptr;  // null: the rows of bal alone
+  join_terv terv;
+  std::vector<std::string> oszlopok;
+};
+
+// Calls sor(left cells, right cells or null, left row, right row) for each row of the last
+// step, in order, until it returns false.
+template <class F>
+void sorokat_bejar(const utolso_lepes& u, F&& sor) {
+  if (u.jobb == nullptr) {
+    std::vector<std::string_view> b;
+    for (std::size_t i = 0; i < u.bal.sorok; ++i) {
+      lanc_cellai(u.bal, i, b);
+      if (!sor(b, nullptr, i, 0)) return;
+    }
+    return;
+  }
+  std::vector<std::string_view> j;
+  join_bejar(u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+                                          const std::vector<std::string_view>& b) {
+    for (const std::uint32_t r : jobbak) {
+      cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+      if (!sor(b, &j, l, r)) return false;
+    }
+    return true;
+  });
+}
+
+// The ordering needs a cell for every column in every row of two or more columns; a short
+// row can only come from an operand row shorter than its header.
+hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
+  const std::size_t n = u.oszlopok.size();
+  if (n < 2) return std::nullopt;
+  const bool lehet_rovid = u.bal.legrovidebb < u.bal.oszlopok.size() ||
+                           (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
+  if (!lehet_rovid) return std::nullopt;
+  hibauzenet hiba;
+  // A right row that matched holds every paired position, so all of them are left out.
+  const std::size_t parok = u.terv.jobb_poz.size();
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
+                       const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
+    if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
+    if (j == nullptr) {
+      const tabla* bemeneti = u.bal.tablak.size() == 1 ? u.bal.tablak[0] : nullptr;
+      hiba = rovid_sor_uzenet(bemeneti, lanc_sor_helye(u.bal, l));
+    } else {
+      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(u.bal, l, b.size(), *u.jobb, r, j->size()));
+    }
+    return false;
+  });
+  return hiba;
+}
+
+void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  std::vector<std::string_view> sor, ki;
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
+                       const std::vector<std::string_view>* j, std::size_t, std::size_t) {
+    if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+    rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+    sort_ir(k, ki);
+    ++haladas_eredmeny_sorai;
+    return !k.hibas;
+  });
+}
+
+// Rows of two entries that a result row joins agree pair by pair: entry `kesobbi`'s cells at
+// kesobbi_poz[k] equal entry `korabbi`'s at korabbi_poz[k], korabbi < kesobbi.
+struct el {
+  std::size_t kesobbi, korabbi;
+  std::vector<std::size_t> kesobbi_poz, korabbi_poz;
+};
+
+struct szerkezet {
+  std::vector<el> elek;
+  bool fa = true;
+};
+
+// The steps' pairs as pairs between entries. Every column of the chain so far comes from one
+// entry's column, and so does every cell under it while each row holds exactly its header's
+// cells; a step pairs each right column with the first column of its name so far, as
+// join_parokat_keres does. A column is thus a value that every entry pairing with it shares.
+// An entry whose shared columns all lie in one earlier entry gets one edge to it; one whose
+// columns come from several, no one of which holds them all, gets an edge to each of them.
+szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
+  const std::size_t m = b.size();
+  std::vector<std::pair<std::size_t, std::size_t>> eredet;  // per chain column: entry, column
+  std::vector<std::vector<std::size_t>> tagjai;  // per chain column: entries holding it, ascending
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> parok(m);  // column, chain column
+  std::unordered_map<std::string_view, std::size_t> elso;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::vector<std::string>& oszlopok = b[i]->oszlopok;
+    const std::size_t ujak = eredet.size();
+    for (std::size_t c = 0; c < oszlopok.size(); ++c) {
+      const auto talalt = i == 0 ? elso.end() : elso.find(oszlopok[c]);
+      if (talalt == elso.end()) {
+        eredet.emplace_back(i, c);
+        tagjai.push_back({i});
+      } else {
+        parok[i].emplace_back(c, talalt->second);
+        if (tagjai[talalt->second].back() != i) tagjai[talalt->second].push_back(i);
+      }
+    }
+    // A step's own columns are paired only from the next step on.
+    for (std::size_t p = ujak; p < eredet.size(); ++p) elso.try_emplace(oszlopok[eredet[p].second], p);
+  }
+  std::vector<std::vector<std::size_t>> kozosei(m);  // per entry: its shared chain columns, ascending
+  for (std::size_t p = 0; p < tagjai.size(); ++p)
+    if (tagjai[p].size() > 1)
+      for (const std::size_t e : tagjai[p]) kozosei[e].push_back(p);
+  // The column of entry e under chain column p: its own, or the first it pairs with p.
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rendezve(m);  // chain column, column
+  const auto oszlopa = [&](std::size_t e, std::size_t p) {
+    if (eredet[p].first == e) return eredet[p].second;
+    if (rendezve[e].empty()) {
+      for (const auto& [c, q] : parok[e]) rendezve[e].emplace_back(q, c);
+      std::sort(rendezve[e].begin(), rendezve[e].end());
+    }
+    return std::lower_bound(rendezve[e].begin(), rendezve[e].end(), std::make_pair(p, std::size_t{0}))
+        ->second;
+  };
+
+  szerkezet sz;
+  for (std::size_t i = 1; i < m; ++i) {
+    if (parok[i].empty()) continue;
+    std::vector<std::size_t> kozos;
+    for (const auto& par : parok[i]) kozos.push_back(par.second);
+    std::sort(kozos.begin(), kozos.end());
+    kozos.erase(std::unique(kozos.begin(), kozos.end()), kozos.end());
+    // Candidates: the earlier entries holding the column that the fewest entries hold.
+    const std::vector<std::size_t>* jeloltek = &tagjai[kozos[0]];
+    for (const std::size_t p : kozos)
+      if (tagjai[p].size() < jeloltek->size()) jeloltek = &tagjai[p];
+    std::size_t szulo = soha;
+    for (std::size_t k = 0; k < std::min<std::size_t>(jeloltek->size(), 64); ++k) {
+      const std::size_t e = (*jeloltek)[k];
+      if (e >= i) break;
+      if (std::includes(kozosei[e].begin(), kozosei[e].end(), kozos.begin(), kozos.end())) {
+        szulo = e;
+        break;
+      }
+    }
+    if (szulo != soha) {
+      el uj{i, szulo, {}, {}};
+      for (const auto& [c, p] : parok[i]) {
+        uj.kesobbi_poz.push_back(c);
+        uj.korabbi_poz.push_back(oszlopa(szulo, p));
+      }
+      sz.elek.push_back(std::move(uj));
+      continue;
+    }
+    sz.fa = false;
+    const std::size_t eddig = sz.elek.size();
+    for (const auto& [c, p] : parok[i]) {
+      const auto [e, oszlop] = eredet[p];
+      auto cel = std::find_if(sz.elek.begin() + static_cast<std::ptrdiff_t>(eddig), sz.elek.end(),
+                              [&](const el& x) { return x.korabbi == e; });
+      if (cel == sz.elek.end()) {
+        sz.elek.push_back({i, e, {}, {}});
+        cel = sz.elek.end() - 1;
+      }
+      cel->kesobbi_poz.push_back(c);
+      cel->korabbi_poz.push_back(oszlop);
+    }
+  }
+  return sz;
+}
+
+const std::vector<std::uint32_t>* sorai_ha_kevesebb(const szukites& sz, std::size_t i) {
+  return sz.sorai[i] ? &*sz.sorai[i] : nullptr;
+}
+
+// One semi-join: entry `cel` keeps the rows whose cells at cel_poz some row left of entry
+// `forras` has at forras_poz. Whether any row went.
+bool felig(szukites& sz, const std::vector<const tabla*>& b, std::size_t cel,
+           const std::vector<std::size_t>& cel_poz, std::size_t forras,
+           const std::vector<std::size_t>& forras_poz) {
+  const kulcsszuro szuro = kulcsszurot_epit(*b[forras], forras_poz, sorai_ha_kevesebb(sz, forras));
+  std::optional<std::vector<std::uint32_t>> maradt =
+      kulcsszurovel_valogat(*b[cel], cel_poz, szuro, sorai_ha_kevesebb(sz, cel));
+  if (!maradt) return false;
+  sz.sorai[cel] = std::move(maradt);
+  return true;
+}
+
+}  // namespace
+
+std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
+  const std::size_t m = bejegyzesek.size();
+  for (const tabla* t : bejegyzesek) {
+    const sortar& s = t->sorok;
+    if (sorok_szama(s) > 0 && (s.legrovidebb != t->oszlopok.size() || s.leghosszabb != t->oszlopok.size()))
+      return std::nullopt;
+  }
+  szukites sz;
+  sz.sorai.resize(m);
+  const auto kiurit = [&] {
+    sz.ures = true;
+    for (auto& s : sz.sorai) s.emplace();
+    return sz;
+  };
+  for (const tabla* t : bejegyzesek)
+    if (sorok_szama(t->sorok) == 0) return kiurit();
+  const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
+  sz.fa = sz_el.fa;
+
+  // Each edge is a semi-join both ways: first toward the earlier entries, from the last edge
+  // back, so that an entry has lost its rows to its later partners before it is the filter of
+  // an earlier one; then away from them. In a tree the first pass alone leaves only rows of
+  // the earlier entries that extend to the end of the chain, so a later entry is filtered
+  // again only once its partner lost rows; elsewhere both ways repeat until nothing goes.
+  struct lepes {
+    std::size_t cel, forras;
+    const std::vector<std::size_t>*cel_poz, *forras_poz;
+    std::size_t latott;  // the version of `forras` it last ran with
+  };
+  std::vector<lepes> lepesek;
+  for (auto e = sz_el.elek.rbegin(); e != sz_el.elek.rend(); ++e)
+    lepesek.push_back({e->korabbi, e->kesobbi, &e->korabbi_poz, &e->kesobbi_poz, soha});
+  for (const el& e : sz_el.elek)
+    lepesek.push_back({e.kesobbi, e.korabbi, &e.kesobbi_poz, &e.korabbi_poz, sz.fa ? 0 : soha});
+  std::vector<std::size_t> valtozat(m, 0);  // raised whenever an entry loses rows
+  // Each round is linear in the rows; the bound only stops a cycle that sheds a few rows a round.
+  const int korok = sz.fa ? 1 : 8;
+  for (int kor = 0; kor < korok; ++kor) {
+    bool valtozott = false;
+    for (lepes& l : lepesek) {
+      if (l.latott == valtozat[l.forras]) continue;
+      l.latott = valtozat[l.forras];
+      if (!felig(sz, bejegyzesek, l.cel, *l.cel_poz, l.forras, *l.forras_poz)) continue;
+      if (sz.sorai[l.cel]->empty()) return kiurit();
+      ++valtozat[l.cel];
+      valtozott = true;
+    }
+    if (!valtozott) break;
+  }
+  return sz;
+}
+
+hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
+                        const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve) {
+  haladas_szakasz(szakasz::osszekapcsolas);
+  std::unordered_map<std::string_view, const tabla*> elso_ilyen;
+  elso_ilyen.reserve(tablak.size());
+  for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
+  // The entries' tables up to the first that is missing; that one is named when the run gets to it.
+  std::vector<const tabla*> b;
+  for (const std::string& nev : join_lista) {
+    const auto talalt = elso_ilyen.find(nev);
+    if (talalt == elso_ilyen.end()) break;
+    b.push_back(talalt->second);
+  }
+
+  utolso_lepes u;
+  std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
+  if (!join_lista.empty()) {
+    // A join of two needs no reduction: it makes no rows that a later step could drop.
+    std::optional<szukites> sz;
+    if (szukitve && b.size() == join_lista.size() && b.size() >= 3) sz = szukit(b);
+    // After the reduction no row is short, so a step only pairs and indexes what is left.
+    const auto elokeszit = [&](std::size_t i, join_terv& terv) -> std::optional<rovid_sor> {
+      if (!sz) return join_elokeszit(u.bal, *b[i], terv);
+      join_parokat_keres(u.bal, *b[i], terv);
+      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i));
+      return std::nullopt;
+    };
+    if (b.empty()) return hianyzo_tabla(join_lista[0]);
+    u.bal = sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
+    for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
+      if (i >= b.size()) return hianyzo_tabla(join_lista[i]);
+      join_terv terv;
+      if (std::optional<rovid_sor> h = elokeszit(i, terv)) return join_hiba(*h, u.bal, *b[i]);
+      u.bal = lancot_bovit(u.bal, *b[i], terv);
+      // Each row of a chain is assembled from all its tables; a long chain becomes a table.
+      if (u.bal.tablak.size() >= 8) {
+        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
+        u.bal = lanc_tablabol(*uj, false);
+        koztes = std::move(uj);
+      }
+    }
+    if (join_lista.size() == 1) {
+      u.oszlopok = u.bal.oszlopok;
+    } else {
+      if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back());
+      u.jobb = b.back();
+      if (std::optional<rovid_sor> h = elokeszit(b.size() - 1, u.terv))
+        return join_hiba(*h, u.bal, *u.jobb);
+      u.oszlopok = u.terv.oszlopok;
+    }
+    if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return h;
+  }
+
+  const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);
+  std::vector<std::string> rendezett(u.oszlopok.size());
+  for (std::size_t j = 0; j < sorrend.size(); ++j) rendezett[j] = u.oszlopok[sorrend[j]];
+
+  kimenet k;
+  if (cel.memoria != nullptr) {
+    memoriaba_nyit(k, *cel.memoria);
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+    return h;
+  }
+  haladas_szakasz(szakasz::iras);
+  join_listat_ir(k, join_lista);
+  for (const tabla& t : tablak) tablat_ir(k, t);
+  if (!rendezett.empty()) {
+    tablafejet_ir(k, "result", rendezett);
+    eredmeny_sorait_ir(k, u, sorrend);
+  }
+  return kimenet_zar(k);
+}
