@@ -30,10 +30,16 @@ std::uint64_t cella_hash(std::string_view c, std::uint64_t h) {
     p += 8;
     n -= 8;
   }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = std::rotl(h ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+  // The last bytes without a copy of variable length, which would be a call to the library:
+  // two loads of four that may overlap, or three single bytes; either way every byte counts.
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    h = std::rotl(h ^ (a | std::uint64_t{b} << 32), 29) * 0xbf58476d1ce4e5b9ull;
+  } else if (n > 0) {
+    const auto bajt = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    h = std::rotl(h ^ (bajt(0) | bajt(n / 2) << 8 | bajt(n - 1) << 16), 29) * 0xbf58476d1ce4e5b9ull;
   }
   return h;
 }
@@ -482,53 +488,101 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
 
 namespace {
 
-// Four bits of one word: one memory access per key, and at sixteen bits per key about one
-// key in three hundred that no row had passes.
-std::uint64_t szuro_bitjei(std::uint64_t h) {
-  return (1ull << (h & 63)) | (1ull << ((h >> 6) & 63)) | (1ull << ((h >> 12) & 63)) |
-         (1ull << ((h >> 18) & 63));
+constexpr std::size_t szuro_csomag = 16;
+
+// The key's fingerprint in the filter, never 0; its slot comes from the hash's low bits.
+std::uint16_t ujjlenyomata(std::uint64_t h) {
+  const auto u = static_cast<std::uint16_t>(h >> 48);
+  return u != 0 ? u : 1;
+}
+
+// The first `db` cells of the stored row at p (all when it has fewer): one scan, where cutting
+// the whole row would first look for its end and then walk it again.
+void elejet_bont(const char* p, std::size_t db, std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  for (;;) {
+    const char* vege = p;
+    while (*vege != ',' && *vege != '\n') ++vege;
+    cellak.emplace_back(p, static_cast<std::size_t>(vege - p));
+    if (*vege == '\n' || cellak.size() >= db) return;
+    p = vege + 1;
+  }
 }
 
 }  // namespace
 
-kulcsszuro kulcsszurot_epit(const tabla& t, const std::vector<std::size_t>& poz,
-                            const std::vector<std::uint32_t>* sorai) {
-  const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
+kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
   kulcsszuro sz;
-  sz.szavak.assign(std::bit_ceil(std::max<std::size_t>(64, n / 4)), 0);
-  const std::uint64_t maszk = sz.szavak.size() - 1;
-  std::vector<std::string_view> cellak;
-  for (std::size_t k = 0; k < n; ++k) {
-    cellakra_bont(sor_szovege(t.sorok, sorai != nullptr ? (*sorai)[k] : k), cellak);
-    const std::uint64_t h = kulcs_hash(cellak, poz);
-    sz.szavak[(h >> 32) & maszk] |= szuro_bitjei(h);
-  }
+  const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, 2 * kulcsok));
+  sz.rekeszek.reserve(meret);
+  nagy_lapokat_ker(sz.rekeszek.data(), meret * sizeof(std::uint16_t));
+  sz.rekeszek.assign(meret, 0);
   return sz;
 }
 
-std::optional<std::vector<std::uint32_t>> kulcsszurovel_valogat(
-    const tabla& t, const std::vector<std::size_t>& poz, const kulcsszuro& szuro,
-    const std::vector<std::uint32_t>* sorai) {
+std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
+    const tabla& t, const std::vector<std::uint32_t>* sorai,
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok) {
   const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
-  const std::uint64_t maszk = szuro.szavak.size() - 1;
+  const std::size_t szurok = probak.size() + bovitendok.size();
+  const auto szuroja = [&](std::size_t f) -> const szuro_oszlopai& {
+    return f < probak.size() ? probak[f] : bovitendok[f - probak.size()];
+  };
+  std::size_t kell = 0;  // the cells a row is cut into
+  for (std::size_t f = 0; f < szurok; ++f)
+    for (const std::size_t p : *szuroja(f).poz) kell = std::max(kell, p + 1);
+  const char* const szoveg = t.sorok.tar->data();
+  std::vector<std::uint64_t> hashek(szuro_csomag * szurok);  // row i of a batch: i * szurok + f
+  std::vector<std::string_view> cellak;
   std::vector<std::uint32_t> maradt;
   bool mind = true;
-  std::vector<std::string_view> cellak;
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto r = sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
-    cellakra_bont(sor_szovege(t.sorok, r), cellak);
-    const std::uint64_t h = kulcs_hash(cellak, poz);
-    const std::uint64_t bitek = szuro_bitjei(h);
-    if ((szuro.szavak[(h >> 32) & maszk] & bitek) == bitek) {
-      if (!mind) maradt.push_back(r);
-    } else if (mind) {
-      // The list is made only once a row goes: a semi-join that drops nothing costs no memory.
-      mind = false;
-      if (sorai != nullptr) {
-        maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
-      } else {
-        maradt.resize(k);
-        std::iota(maradt.begin(), maradt.end(), 0u);
+  for (std::size_t elso = 0; elso < n; elso += szuro_csomag) {
+    const std::size_t db = std::min(szuro_csomag, n - elso);
+    // A filter larger than the cache costs a wait on memory per key, unless the slots of a
+    // batch are asked for together as soon as their hashes are known.
+    for (std::size_t i = 0; i < db; ++i) {
+      const std::size_t k = elso + i;
+      elejet_bont(szoveg + t.sorok.kezdet[sorai != nullptr ? (*sorai)[k] : k], kell, cellak);
+      for (std::size_t f = 0; f < szurok; ++f) {
+        const szuro_oszlopai& sz = szuroja(f);
+        const std::uint64_t h = kulcs_hash(cellak, *sz.poz);
+        hashek[i * szurok + f] = h;
+        __builtin_prefetch(&sz.szuro->rekeszek[h & (sz.szuro->rekeszek.size() - 1)]);
+      }
+    }
+    for (std::size_t i = 0; i < db; ++i) {
+      const std::size_t k = elso + i;
+      const std::uint64_t* h = &hashek[i * szurok];
+      bool marad = true;
+      for (std::size_t f = 0; f < probak.size() && marad; ++f) {
+        const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
+        const std::uint16_t u = ujjlenyomata(h[f]);
+        for (std::size_t j = h[f] & (r.size() - 1);; j = (j + 1) & (r.size() - 1)) {
+          if (r[j] == u) break;
+          if (r[j] == 0) {
+            marad = false;
+            break;
+          }
+        }
+      }
+      if (marad) {
+        for (std::size_t f = probak.size(); f < szurok; ++f) {
+          std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
+          const std::uint16_t u = ujjlenyomata(h[f]);
+          std::size_t j = h[f] & (r.size() - 1);
+          while (r[j] != 0 && r[j] != u) j = (j + 1) & (r.size() - 1);
+          r[j] = u;
+        }
+        if (!mind) maradt.push_back(sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k));
+      } else if (mind) {
+        // The list is made only once a row goes: a pass that drops nothing costs no memory.
+        mind = false;
+        if (sorai != nullptr) {
+          maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
+        } else {
+          maradt.resize(k);
+          std::iota(maradt.begin(), maradt.end(), 0u);
+        }
       }
     }
   }

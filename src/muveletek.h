@@ -112,22 +112,29 @@ struct join_eredmeny {
 join_eredmeny join(const tabla& bal, const tabla& jobb);
 
 /// The keys (cells at some positions, in their order) of a set of rows, kept as a filter that
-/// may hold a key that no row had but never misses one that a row had: a key it does not
-/// hold belongs to no row, so a semi-join can drop the rows with such keys and no others.
+/// never misses a key that a row had, and holds one that no row had only when a 16-bit
+/// fingerprint of its hash matches one near its slot (about one key in 40,000): a key it does
+/// not hold belongs to no row, so a semi-join can drop the rows with such keys and no others.
 struct kulcsszuro {
-  std::vector<std::uint64_t> szavak;  // a power of two of them; a key sets four bits of one
+  std::vector<std::uint16_t> rekeszek;  // a power of two, at most half taken; 0 = free
 };
 
-/// The filter of the keys at `poz` of the rows `sorai` of t (every row when null). Every such
-/// row must hold every position in `poz`.
-kulcsszuro kulcsszurot_epit(const tabla& t, const std::vector<std::size_t>& poz,
-                            const std::vector<std::uint32_t>* sorai);
+/// An empty filter for up to `kulcsok` keys.
+kulcsszuro kulcsszuro_keszit(std::size_t kulcsok);
 
-/// The rows of `sorai` (every row when null), in order, whose key at `poz` the filter may
-/// hold; none when that is every one of them. The same conditions as for kulcsszurot_epit.
-std::optional<std::vector<std::uint32_t>> kulcsszurovel_valogat(
-    const tabla& t, const std::vector<std::size_t>& poz, const kulcsszuro& szuro,
-    const std::vector<std::uint32_t>* sorai);
+/// A filter and the positions of a row at which its key for that filter lies.
+struct szuro_oszlopai {
+  kulcsszuro* szuro;
+  const std::vector<std::size_t>* poz;
+};
+
+/// One pass over the rows `sorai` of t (every row when null), each of which must hold every
+/// position named: a row stays when each filter of `probak` may hold its key, and the key of
+/// each row that stays goes into each filter of `bovitendok`. Returns the rows that stay, in
+/// order, or none when every row stays.
+std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
+    const tabla& t, const std::vector<std::uint32_t>* sorai,
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok);
 
 /// The column order `rendez` reaches: the column at position j comes from position sorrend[j].
 /// The same exchanges as a selection sort that moves the first greatest name to the back.

@@ -237,69 +237,124 @@ const std::vector<std::uint32_t>* sorai_ha_kevesebb(const szukites& sz, std::siz
   return sz.sorai[i] ? &*sz.sorai[i] : nullptr;
 }
 
-// One semi-join: entry `cel` keeps the rows whose cells at cel_poz some row left of entry
-// `forras` has at forras_poz. Whether any row went.
-bool felig(szukites& sz, const std::vector<const tabla*>& b, std::size_t cel,
-           const std::vector<std::size_t>& cel_poz, std::size_t forras,
-           const std::vector<std::size_t>& forras_poz) {
-  const kulcsszuro szuro = kulcsszurot_epit(*b[forras], forras_poz, sorai_ha_kevesebb(sz, forras));
+std::size_t maradt_db(const szukites& sz, const std::vector<const tabla*>& b, std::size_t i) {
+  return sz.sorai[i] ? sz.sorai[i]->size() : sorok_szama(b[i]->sorok);
+}
+
+// One pass over entry i's rows left (see kulcsszurokkel_valogat). Whether any row went.
+bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
+             const std::vector<szuro_oszlopai>& probak,
+             const std::vector<szuro_oszlopai>& bovitendok) {
+  if (probak.empty() && bovitendok.empty()) return false;
   std::optional<std::vector<std::uint32_t>> maradt =
-      kulcsszurovel_valogat(*b[cel], cel_poz, szuro, sorai_ha_kevesebb(sz, cel));
+      kulcsszurokkel_valogat(*b[i], sorai_ha_kevesebb(sz, i), probak, bovitendok);
   if (!maradt) return false;
-  sz.sorai[cel] = std::move(maradt);
+  sz.sorai[i] = std::move(maradt);
+  return true;
+}
+
+// The pairs form a tree with every edge toward an earlier entry. A pass from the last entry
+// back to the first leaves of each entry only rows that its later partners, and theirs, can
+// extend; the chain grows from the first entry by partners of entries it holds, so every row
+// of every step then extends to a result row. The first entry's rows that the second cannot
+// extend are left to the first step, which drops them for what the pass would cost. A pass
+// forward again drops the rows of later entries that have lost their partners, which only
+// pays where a partner lost rows. Each pass reads an entry's rows once, testing them against
+// its partners' filters and filling the filter that its own partner will test.
+bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+  const std::size_t m = b.size();
+  std::vector<std::size_t> felfele(m, soha);         // per entry: its edge to an earlier one
+  std::vector<std::vector<std::size_t>> lefele(m);  // per entry: the edges of its later partners
+  for (std::size_t k = 0; k < elek.size(); ++k) {
+    felfele[elek[k].kesobbi] = k;
+    lefele[elek[k].korabbi].push_back(k);
+  }
+  std::vector<kulcsszuro> szurok(elek.size());  // per edge, while it waits for its other end
+  std::vector<bool> valtozott(m, false);
+  for (std::size_t i = m; i-- > 0;) {
+    std::vector<szuro_oszlopai> probak, bovitendok;
+    for (const std::size_t k : lefele[i])
+      if (elek[k].kesobbi != 1) probak.push_back({&szurok[k], &elek[k].korabbi_poz});
+    if (const std::size_t k = felfele[i]; k != soha && i != 1) {
+      szurok[k] = kulcsszuro_keszit(maradt_db(sz, b, i));
+      bovitendok.push_back({&szurok[k], &elek[k].kesobbi_poz});
+    }
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok);
+    for (const std::size_t k : lefele[i]) szurok[k] = {};
+    if (valtozott[i] && sz.sorai[i]->empty()) return false;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    std::vector<szuro_oszlopai> probak, bovitendok;
+    const std::size_t k = felfele[i];
+    if (k != soha && valtozott[elek[k].korabbi]) probak.push_back({&szurok[k], &elek[k].kesobbi_poz});
+    if (valtozott[i] || !probak.empty()) {
+      for (const std::size_t j : lefele[i]) {
+        szurok[j] = kulcsszuro_keszit(maradt_db(sz, b, i));
+        bovitendok.push_back({&szurok[j], &elek[j].korabbi_poz});
+      }
+    }
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok) || valtozott[i];
+    if (k != soha) szurok[k] = {};
+    if (valtozott[i] && sz.sorai[i]->empty()) return false;
+  }
+  return true;
+}
+
+// Pairs that close a cycle, or a step whose pairs reach several entries: semi-joins both
+// ways along every edge, each again only once its other end lost rows, until none drops a
+// row. Each round is linear in the rows; the bound only stops a cycle that sheds a few rows
+// a round.
+bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+  struct felig {
+    std::size_t cel, forras;
+    const std::vector<std::size_t>*cel_poz, *forras_poz;
+    std::size_t latott;  // the version of `forras` it last ran with
+  };
+  std::vector<felig> feligek;
+  for (auto e = elek.rbegin(); e != elek.rend(); ++e)
+    feligek.push_back({e->korabbi, e->kesobbi, &e->korabbi_poz, &e->kesobbi_poz, soha});
+  for (const el& e : elek)
+    feligek.push_back({e.kesobbi, e.korabbi, &e.kesobbi_poz, &e.korabbi_poz, soha});
+  std::vector<std::size_t> valtozat(b.size(), 0);  // raised whenever an entry loses rows
+  for (int kor = 0; kor < 8; ++kor) {
+    bool valtozott = false;
+    for (felig& f : feligek) {
+      if (f.latott == valtozat[f.forras]) continue;
+      f.latott = valtozat[f.forras];
+      kulcsszuro szuro = kulcsszuro_keszit(maradt_db(sz, b, f.forras));
+      valogat(sz, b, f.forras, {}, {{&szuro, f.forras_poz}});
+      if (!valogat(sz, b, f.cel, {{&szuro, f.cel_poz}}, {})) continue;
+      if (sz.sorai[f.cel]->empty()) return false;
+      ++valtozat[f.cel];
+      valtozott = true;
+    }
+    if (!valtozott) break;
+  }
   return true;
 }
 
 }  // namespace
 
 std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
-  const std::size_t m = bejegyzesek.size();
   for (const tabla* t : bejegyzesek) {
     const sortar& s = t->sorok;
-    if (sorok_szama(s) > 0 && (s.legrovidebb != t->oszlopok.size() || s.leghosszabb != t->oszlopok.size()))
+    if (sorok_szama(s) > 0 &&
+        (s.legrovidebb != t->oszlopok.size() || s.leghosszabb != t->oszlopok.size()))
       return std::nullopt;
   }
   szukites sz;
-  sz.sorai.resize(m);
-  const auto kiurit = [&] {
+  sz.sorai.resize(bejegyzesek.size());
+  bool van_sor = true;
+  for (const tabla* t : bejegyzesek) van_sor = van_sor && sorok_szama(t->sorok) > 0;
+  if (van_sor) {
+    const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
+    sz.fa = sz_el.fa;
+    van_sor = sz.fa ? faban_szukit(sz, bejegyzesek, sz_el.elek)
+                    : korben_szukit(sz, bejegyzesek, sz_el.elek);
+  }
+  if (!van_sor) {
     sz.ures = true;
     for (auto& s : sz.sorai) s.emplace();
-    return sz;
-  };
-  for (const tabla* t : bejegyzesek)
-    if (sorok_szama(t->sorok) == 0) return kiurit();
-  const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
-  sz.fa = sz_el.fa;
-
-  // Each edge is a semi-join both ways: first toward the earlier entries, from the last edge
-  // back, so that an entry has lost its rows to its later partners before it is the filter of
-  // an earlier one; then away from them. In a tree the first pass alone leaves only rows of
-  // the earlier entries that extend to the end of the chain, so a later entry is filtered
-  // again only once its partner lost rows; elsewhere both ways repeat until nothing goes.
-  struct lepes {
-    std::size_t cel, forras;
-    const std::vector<std::size_t>*cel_poz, *forras_poz;
-    std::size_t latott;  // the version of `forras` it last ran with
-  };
-  std::vector<lepes> lepesek;
-  for (auto e = sz_el.elek.rbegin(); e != sz_el.elek.rend(); ++e)
-    lepesek.push_back({e->korabbi, e->kesobbi, &e->korabbi_poz, &e->kesobbi_poz, soha});
-  for (const el& e : sz_el.elek)
-    lepesek.push_back({e.kesobbi, e.korabbi, &e.kesobbi_poz, &e.korabbi_poz, sz.fa ? 0 : soha});
-  std::vector<std::size_t> valtozat(m, 0);  // raised whenever an entry loses rows
-  // Each round is linear in the rows; the bound only stops a cycle that sheds a few rows a round.
-  const int korok = sz.fa ? 1 : 8;
-  for (int kor = 0; kor < korok; ++kor) {
-    bool valtozott = false;
-    for (lepes& l : lepesek) {
-      if (l.latott == valtozat[l.forras]) continue;
-      l.latott = valtozat[l.forras];
-      if (!felig(sz, bejegyzesek, l.cel, *l.cel_poz, l.forras, *l.forras_poz)) continue;
-      if (sz.sorai[l.cel]->empty()) return kiurit();
-      ++valtozat[l.cel];
-      valtozott = true;
-    }
-    if (!valtozott) break;
   }
   return sz;
 }
