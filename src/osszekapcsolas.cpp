@@ -219,7 +219,7 @@ szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
     sz.fa = false;
     const std::size_t eddig = sz.elek.size();
     for (const auto& [c, p] : parok[i]) {
-      const auto [e, oszlop] = eredet[p];
+      const std::size_t e = eredet[p].first;
       auto cel = std::find_if(sz.elek.begin() + static_cast<std::ptrdiff_t>(eddig), sz.elek.end(),
                               [&](const el& x) { return x.korabbi == e; });
       if (cel == sz.elek.end()) {
@@ -227,7 +227,7 @@ szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
         cel = sz.elek.end() - 1;
       }
       cel->kesobbi_poz.push_back(c);
-      cel->korabbi_poz.push_back(oszlop);
+      cel->korabbi_poz.push_back(eredet[p].second);
     }
   }
   return sz;
