@@ -38,7 +38,9 @@ std::uint64_t cella_hash(std::string_view c, std::uint64_t h) {
     std::memcpy(&b, p + n - 4, 4);
     h = std::rotl(h ^ (a | std::uint64_t{b} << 32), 29) * 0xbf58476d1ce4e5b9ull;
   } else if (n > 0) {
-    const auto bajt = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    const auto bajt = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
     h = std::rotl(h ^ (bajt(0) | bajt(n / 2) << 8 | bajt(n - 1) << 16), 29) * 0xbf58476d1ce4e5b9ull;
   }
   return h;

@@ -84,14 +84,15 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor) {
     return;
   }
   std::vector<std::string_view> j;
-  join_bejar(u.bal, *u.jobb, u.terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
-                                          const std::vector<std::string_view>& b) {
-    for (const std::uint32_t r : jobbak) {
-      cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
-      if (!sor(b, &j, l, r)) return false;
-    }
-    return true;
-  });
+  join_bejar(u.bal, *u.jobb, u.terv,
+             [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+                 const std::vector<std::string_view>& b) {
+               for (const std::uint32_t r : jobbak) {
+                 cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+                 if (!sor(b, &j, l, r)) return false;
+               }
+               return true;
+             });
 }
 
 // The ordering needs a cell for every column in every row of two or more columns; a short
@@ -99,8 +100,9 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor) {
 hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
   const std::size_t n = u.oszlopok.size();
   if (n < 2) return std::nullopt;
-  const bool lehet_rovid = u.bal.legrovidebb < u.bal.oszlopok.size() ||
-                           (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
+  const bool lehet_rovid =
+      u.bal.legrovidebb < u.bal.oszlopok.size() ||
+      (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
   if (!lehet_rovid) return std::nullopt;
   hibauzenet hiba;
   // A right row that matched holds every paired position, so all of them are left out.
@@ -119,7 +121,8 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
   return hiba;
 }
 
-void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+void eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u,
+                        const std::vector<std::size_t>& sorrend) {
   std::vector<std::string_view> sor, ki;
   sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
                        const std::vector<std::string_view>* j, std::size_t, std::size_t) {
@@ -169,21 +172,25 @@ szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
       }
     }
     // A step's own columns are paired only from the next step on.
-    for (std::size_t p = ujak; p < eredet.size(); ++p) elso.try_emplace(oszlopok[eredet[p].second], p);
+    for (std::size_t p = ujak; p < eredet.size(); ++p)
+      elso.try_emplace(oszlopok[eredet[p].second], p);
   }
-  std::vector<std::vector<std::size_t>> kozosei(m);  // per entry: its shared chain columns, ascending
+  std::vector<std::vector<std::size_t>> kozosei(
+      m);  // per entry: its shared chain columns, ascending
   for (std::size_t p = 0; p < tagjai.size(); ++p)
     if (tagjai[p].size() > 1)
       for (const std::size_t e : tagjai[p]) kozosei[e].push_back(p);
   // The column of entry e under chain column p: its own, or the first it pairs with p.
-  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rendezve(m);  // chain column, column
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rendezve(
+      m);  // chain column, column
   const auto oszlopa = [&](std::size_t e, std::size_t p) {
     if (eredet[p].first == e) return eredet[p].second;
     if (rendezve[e].empty()) {
       for (const auto& [c, q] : parok[e]) rendezve[e].emplace_back(q, c);
       std::sort(rendezve[e].begin(), rendezve[e].end());
     }
-    return std::lower_bound(rendezve[e].begin(), rendezve[e].end(), std::make_pair(p, std::size_t{0}))
+    return std::lower_bound(rendezve[e].begin(), rendezve[e].end(),
+                            std::make_pair(p, std::size_t{0}))
         ->second;
   };
 
@@ -263,7 +270,7 @@ bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
 // its partners' filters and filling the filter that its own partner will test.
 bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
   const std::size_t m = b.size();
-  std::vector<std::size_t> felfele(m, soha);         // per entry: its edge to an earlier one
+  std::vector<std::size_t> felfele(m, soha);        // per entry: its edge to an earlier one
   std::vector<std::vector<std::size_t>> lefele(m);  // per entry: the edges of its later partners
   for (std::size_t k = 0; k < elek.size(); ++k) {
     felfele[elek[k].kesobbi] = k;
@@ -286,7 +293,8 @@ bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::v
   for (std::size_t i = 0; i < m; ++i) {
     std::vector<szuro_oszlopai> probak, bovitendok;
     const std::size_t k = felfele[i];
-    if (k != soha && valtozott[elek[k].korabbi]) probak.push_back({&szurok[k], &elek[k].kesobbi_poz});
+    if (k != soha && valtozott[elek[k].korabbi])
+      probak.push_back({&szurok[k], &elek[k].kesobbi_poz});
     if (valtozott[i] || !probak.empty()) {
       for (const std::size_t j : lefele[i]) {
         szurok[j] = kulcsszuro_keszit(maradt_db(sz, b, i));
@@ -344,14 +352,13 @@ std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
   }
   szukites sz;
   sz.sorai.resize(bejegyzesek.size());
+  const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
+  sz.fa = sz_el.fa;
   bool van_sor = true;
   for (const tabla* t : bejegyzesek) van_sor = van_sor && sorok_szama(t->sorok) > 0;
-  if (van_sor) {
-    const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
-    sz.fa = sz_el.fa;
+  if (van_sor)
     van_sor = sz.fa ? faban_szukit(sz, bejegyzesek, sz_el.elek)
                     : korben_szukit(sz, bejegyzesek, sz_el.elek);
-  }
   if (!van_sor) {
     sz.ures = true;
     for (auto& s : sz.sorai) s.emplace();
@@ -387,7 +394,8 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       return std::nullopt;
     };
     if (b.empty()) return hianyzo_tabla(join_lista[0]);
-    u.bal = sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
+    u.bal =
+        sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
     for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
       if (i >= b.size()) return hianyzo_tabla(join_lista[i]);
       join_terv terv;

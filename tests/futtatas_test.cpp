@@ -169,7 +169,8 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     std::vector<std::string> join_lista;
     for (int i = 0; i < db; ++i) {
       join_lista.push_back("T" + std::to_string(i));
-      tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, pontos ? 8 : 6, pontos ? 0 : 8, true)));
+      tablak.push_back(
+          tablava(join_lista.back(), veletlen_tabla(v, 4, pontos ? 8 : 6, pontos ? 0 : 8, true)));
     }
     tabla vart = tablak[0];
     bool hibas = false;
@@ -182,7 +183,8 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     std::vector<const tabla*> bejegyzesek;
     for (const tabla& t : tablak) bejegyzesek.push_back(&t);
     if (const std::optional<szukites> sz = szukit(bejegyzesek); sz && !sz->ures)
-      szukult += std::any_of(sz->sorai.begin(), sz->sorai.end(), [](const auto& s) { return s.has_value(); });
+      szukult += std::any_of(sz->sorai.begin(), sz->sorai.end(),
+                             [](const auto& s) { return s.has_value(); });
 
     std::string kimenet;
     const futas_eredmeny f = memoriaban_futtat(szovegbe_ir(join_lista, tablak, tabla{}), kimenet);

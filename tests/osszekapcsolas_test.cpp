@@ -64,12 +64,18 @@ TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
        {{{"k"}, {{"1"}, {"2"}}}, {{"k", "j"}, {{"1", "7"}}}, {{"j"}, {{"8"}}}},
        {s{}, s{}, s{}},
        true},
-      {"a table without rows", {{{"k"}, {{"1"}}}, {{"j"}, {{"2"}}}, {{"k"}, {}}}, {s{}, s{}, s{}}, true},
-      {"nothing to drop", {{{"k"}, {{"1"}, {"2"}}}, {{"k"}, {{"2"}, {"1"}}}, {{"k"}, {{"1"}, {"2"}}}},
+      {"a table without rows",
+       {{{"k"}, {{"1"}}}, {{"j"}, {{"2"}}}, {{"k"}, {}}},
+       {s{}, s{}, s{}},
+       true},
+      {"nothing to drop",
+       {{{"k"}, {{"1"}, {"2"}}}, {{"k"}, {{"2"}, {"1"}}}, {{"k"}, {{"1"}, {"2"}}}},
        {std::nullopt, std::nullopt, std::nullopt},
        true},
       {"a product that a later entry ties together",
-       {{{"a"}, {{"1"}, {"2"}, {"3"}}}, {{"b"}, {{"1"}, {"2"}, {"3"}}}, {{"a", "b"}, {{"1", "3"}, {"9", "2"}}}},
+       {{{"a"}, {{"1"}, {"2"}, {"3"}}},
+        {{"b"}, {{"1"}, {"2"}, {"3"}}},
+        {{"a", "b"}, {{"1", "3"}, {"9", "2"}}}},
        {s{0}, s{2}, s{0}},
        false},
       {"a cycle of three",
@@ -90,9 +96,9 @@ TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
 
 TEST(Szukit, LeavesChainsWithRowsOfAnotherLengthThanTheHeader) {
   const egyszeru_tabla jo{{"k"}, {{"1"}}};
-  for (const egyszeru_tabla& eltero : {egyszeru_tabla{{"k", "v"}, {{"1"}}},
-                                       egyszeru_tabla{{"k"}, {{"1", "extra"}}},
-                                       egyszeru_tabla{{}, {{"1"}}}}) {
+  for (const egyszeru_tabla& eltero :
+       {egyszeru_tabla{{"k", "v"}, {{"1"}}}, egyszeru_tabla{{"k"}, {{"1", "extra"}}},
+        egyszeru_tabla{{}, {{"1"}}}}) {
     EXPECT_EQ(szukitve({jo, eltero, jo}), std::nullopt);
     EXPECT_EQ(szukitve({eltero, jo, jo}), std::nullopt);
   }
@@ -117,7 +123,8 @@ egyszeru_tabla oszlopokkal(std::mt19937& v, std::vector<std::string> oszlopok, u
   egyszeru_tabla t{std::move(oszlopok), {}};
   for (unsigned s = v() % sorok; s > 0; --s) {
     t.sorok.emplace_back();
-    for (std::size_t c = 0; c < t.oszlopok.size(); ++c) t.sorok.back().push_back(std::to_string(v() % 3));
+    for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+      t.sorok.back().push_back(std::to_string(v() % 3));
   }
   return t;
 }
@@ -159,8 +166,9 @@ std::string fajtaja(const std::vector<std::string>& join_lista, const std::vecto
   if (!sz) return "elteroen hosszu sor";
   bool szukult = false;
   for (const sorszamok& s : sz->sorai) szukult = szukult || s.has_value();
-  return std::string(sz->fa ? "fa, " : "nem fa, ") +
-         (sz->ures ? "kiurult" : szukult ? "szukult" : "valtozatlan");
+  return std::string(sz->fa ? "fa, " : "nem fa, ") + (sz->ures  ? "kiurult"
+                                                      : szukult ? "szukult"
+                                                                : "valtozatlan");
 }
 
 // The reduced run against the plain one over random join lists, long ones among them, with
@@ -183,13 +191,15 @@ TEST(Osszekapcsol, ReducedRunGivesThePlainRunsMessageAndBytes) {
       // A product of two entries that a third ties together, and a fourth on any columns.
       std::vector<std::string> nevek = {"a", "b", "A", "k"};
       std::shuffle(nevek.begin(), nevek.end(), v);
-      irt = {tablava("P", oszlopokkal(v, {nevek[0]}, 8)), tablava("Q", oszlopokkal(v, {nevek[1]}, 8)),
+      irt = {tablava("P", oszlopokkal(v, {nevek[0]}, 8)),
+             tablava("Q", oszlopokkal(v, {nevek[1]}, 8)),
              tablava("R", oszlopokkal(v, {nevek[1], nevek[v() % 3 == 0 ? 2 : 0]}, 8)),
              tablava("S", oszlopokkal(v, {nevek[v() % 4], nevek[v() % 4]}, 8))};
       irt_lista = {"P", "Q", "R", "S"};
       irt_lista.resize(3 + v() % 2);
     } else {
-      const int hossz = kor % 4 == 0 ? 8 + static_cast<int>(v() % 9) : 1 + static_cast<int>(v() % 5);
+      const int hossz =
+          kor % 4 == 0 ? 8 + static_cast<int>(v() % 9) : 1 + static_cast<int>(v() % 5);
       for (int i = 0; i < hossz; ++i)
         irt_lista.push_back(v() % 60 == 0 ? "X" : "T" + std::to_string(v() % tablaszam));
     }
