@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     ellenoriz(tb.nev.find_first_of("(\x1a") == std::string::npos);
     for (const std::string& o : tb.oszlopok)
       ellenoriz(o.find_first_of(",\x1a") == std::string::npos);
-    std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();
+    std::size_t legrovidebb = std::numeric_limits<std::size_t>::max(), leghosszabb = 0;
     for (std::size_t i = 0; i < sorok_szama(tb.sorok); ++i) {
       const std::string_view sor = sor_szovege(tb.sorok, i);
       ellenoriz(sor.find_first_of("\n\x1a") == std::string_view::npos);
@@ -56,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
       ellenoriz(!(cellak.size() == 1 && cellak[0].empty()));
       for (const std::string_view c : cellak) ellenoriz(tisztitott(c) == c);
       legrovidebb = std::min(legrovidebb, cellak.size());
+      leghosszabb = std::max(leghosszabb, cellak.size());
       ellenoriz(sor_helye(tb.sorok, i) >= 1);
     }
-    ellenoriz(legrovidebb == tb.sorok.legrovidebb);
+    ellenoriz(legrovidebb == tb.sorok.legrovidebb && leghosszabb == tb.sorok.leghosszabb);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // The whole run held in memory, with the checks that hold for every input: one outcome with
 // one message; an output that reads back as the same join list and tables plus the result;
 // the fast join and ordering agreeing with the nested scan and the selection sort, rows,
-// order and failures alike.
+// order and failures alike; the reduced chain agreeing with the plain one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "futtatas.h"
 #include "muveletek.h"
+#include "osszekapcsolas.h"
 #include "referencia.h"
 #include "tablafajl.h"
 
@@ -118,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   std::string kimenet;
   const futas_eredmeny e = memoriaban_futtat(bemenet, kimenet);
   ellenoriz(e.kod == 0 || e.kod == 1);
+  if (olvasott) {
+    // Without the reduction of the chain: the same outcome, byte for byte.
+    std::string egyben;
+    kimenet_cel cel;
+    cel.memoria = &egyben;
+    const hibauzenet h = osszekapcsol(join_lista, tablak, cel, false);
+    ellenoriz(h.has_value() == (e.kod != 0) && (!h || *h == e.uzenet) && egyben == kimenet);
+  }
   ellenoriz(!e.uzenet.empty() && e.uzenet.back() == '!' &&
             e.uzenet.find_first_of("\r\n") == std::string::npos);
   ellenoriz((e.kod == 0) == (e.uzenet == "Kesz!"));

@@ -32,10 +32,18 @@ std::uint64_t cella_hash(std::string_view c, std::uint64_t h) {
     p += 8;
     n -= 8;
   }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = std::rotl(h ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+  // The last bytes without a copy of variable length, which would be a call to the library:
+  // two loads of four that may overlap, or three single bytes; either way every byte counts.
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    h = std::rotl(h ^ (a | std::uint64_t{b} << 32), 29) * 0xbf58476d1ce4e5b9ull;
+  } else if (n > 0) {
+    const auto bajt = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
+    h = std::rotl(h ^ (bajt(0) | bajt(n / 2) << 8 | bajt(n - 1) << 16), 29) * 0xbf58476d1ce4e5b9ull;
   }
   return h;
 }
@@ -164,12 +172,22 @@ std::optional<rovid_sor> rovid_sort_keres(const lanc& bal, const tabla& jobb,
   return std::nullopt;
 }
 
-void jobbat_indexel(const tabla& jobb, join_terv& terv) {
-  const std::size_t nj = sorok_szama(jobb.sorok);
+}  // namespace
+
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
+  // Row k of those indexed is row sora(k) of the table.
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
   if (terv.bal_poz.empty()) {
     // No pairs: every left row matches every right row.
-    terv.sorrend.resize(nj);
-    std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    if (sorai != nullptr) {
+      terv.sorrend = *sorai;
+    } else {
+      terv.sorrend.resize(nj);
+      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    }
     terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
     return;
   }
@@ -199,10 +217,10 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
         h.hashek.resize(vege - eleje);
         h.teljes.resize(vege - eleje);
         std::vector<std::string_view> cellak;
-        for (std::size_t r = eleje; r < vege; ++r) {
-          cellakra_bont(sor_szovege(jobb.sorok, r), cellak);
-          h.teljes[r - eleje] = cellak.size() >= terv.jobb_kell;
-          if (h.teljes[r - eleje]) h.hashek[r - eleje] = kulcs_hash(cellak, terv.jobb_poz);
+        for (std::size_t k = eleje; k < vege; ++k) {
+          cellakra_bont(sor_szovege(jobb.sorok, sora(k)), cellak);
+          h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
+          if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz);
         }
       },
       [&](std::size_t d, hashelt& hd) {
@@ -215,7 +233,8 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
           if (i + elore < db && hd.teljes[i + elore])
             __builtin_prefetch(&terv.rekeszek[hd.hashek[i + elore] & maszk], 1);
           if (!hd.teljes[i]) continue;
-          const std::size_t r = eleje + i;
+          const std::size_t k = eleje + i;
+          const std::uint32_t r = sora(k);
           bool bontva = false;  // the row's cells are needed only when a fingerprint matches
           const std::uint64_t h = hd.hashek[i];
           const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
@@ -223,9 +242,9 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
             const std::uint64_t rekesz = terv.rekeszek[hely];
             if (rekesz == 0) {
               const auto g = static_cast<std::uint32_t>(kepviselo.size());
-              kepviselo.push_back(static_cast<std::uint32_t>(r));
+              kepviselo.push_back(r);
               terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
-              csoportja[r] = g;
+              csoportja[k] = g;
               break;
             }
             if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
@@ -237,7 +256,7 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
             const bool egyezik = kulcs_egyezik(
                 j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]), terv.jobb_poz);
             if (egyezik) {
-              csoportja[r] = g;
+              csoportja[k] = g;
               break;
             }
           }
@@ -252,18 +271,12 @@ void jobbat_indexel(const tabla& jobb, join_terv& terv) {
     terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
   terv.sorrend.resize(terv.csoport_eleje.back());
   std::vector<std::uint32_t> hova(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1);
-  for (std::size_t r = 0; r < nj; ++r)
-    if (csoportja[r] != nincs) terv.sorrend[hova[csoportja[r]]++] = static_cast<std::uint32_t>(r);
+  for (std::size_t k = 0; k < nj; ++k)
+    if (csoportja[k] != nincs) terv.sorrend[hova[csoportja[k]]++] = sora(k);
 }
 
-}  // namespace
-
-join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
-  // Checked before anything is counted, so that no row number can wrap.
-  for (const tabla* t : bal.tablak)
-    if (sorok_szama(t->sorok) > sorszam_korlat) return {std::nullopt, t};
-  if (sorok_szama(jobb.sorok) > sorszam_korlat) return {std::nullopt, &jobb};
   terv.oszlopok = bal.oszlopok;
   std::unordered_map<std::string_view, std::size_t> elso_bal;
   elso_bal.reserve(bal.oszlopok.size());
@@ -281,11 +294,25 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv)
   }
   terv.jobb_parban.assign(terv.jobb_kell, 0);
   for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
+}
 
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb) {
+  for (const tabla* t : bal.tablak)
+    if (sorok_szama(t->sorok) > sorszam_korlat) return t;
+  return sorok_szama(jobb.sorok) > sorszam_korlat ? &jobb : nullptr;
+}
+
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+  // Checked before anything is counted, so that no row number can wrap.
+  if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) {
+    terv = join_terv{};
+    return {std::nullopt, t};
+  }
+  join_parokat_keres(bal, jobb, terv);
   if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};
-  jobbat_indexel(jobb, terv);
+  join_indexel(jobb, terv, nullptr);
   return {};
 }
 
@@ -416,6 +443,13 @@ lanc lanc_tablabol(const tabla& t, bool bemeneti) {
   return l;
 }
 
+lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai) {
+  lanc l = lanc_tablabol(t);
+  l.sorok = sorai.size();
+  l.sorszamok = std::move(sorai);
+  return l;
+}
+
 namespace {
 
 // Appends the cells of a stored row, leaving out the positions marked in `kihagy`.
@@ -441,7 +475,8 @@ std::size_t cellak_szama(std::string_view sor) {
 void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak) {
   const std::size_t db = l.tablak.size();
   if (db == 1) {
-    cellakra_bont(sor_szovege(l.tablak[0]->sorok, sor), cellak);
+    cellakra_bont(sor_szovege(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]),
+                  cellak);
     return;
   }
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
@@ -452,7 +487,7 @@ void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& 
 
 std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor) {
   const std::size_t db = l.tablak.size();
-  if (db == 1) return sor_helye(l.tablak[0]->sorok, sor);
+  if (db == 1) return sor_helye(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]);
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
   for (std::size_t t = 0; t < db; ++t) {
     const tabla& tb = *l.tablak[t];
@@ -559,6 +594,110 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
     return true;
   });
   return e;
+}
+
+namespace {
+
+constexpr std::size_t szuro_csomag = 16;
+
+// The key's fingerprint in the filter, never 0; its slot comes from the hash's low bits.
+std::uint16_t ujjlenyomata(std::uint64_t h) {
+  const auto u = static_cast<std::uint16_t>(h >> 48);
+  return u != 0 ? u : 1;
+}
+
+// The first `db` cells of the stored row at p (all when it has fewer): one scan, where cutting
+// the whole row would first look for its end and then walk it again.
+void elejet_bont(const char* p, std::size_t db, std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  for (;;) {
+    const char* vege = p;
+    while (*vege != ',' && *vege != '\n') ++vege;
+    cellak.emplace_back(p, static_cast<std::size_t>(vege - p));
+    if (*vege == '\n' || cellak.size() >= db) return;
+    p = vege + 1;
+  }
+}
+
+}  // namespace
+
+kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
+  kulcsszuro sz;
+  const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, 2 * kulcsok));
+  sz.rekeszek.reserve(meret);
+  nagy_lapokat_ker(sz.rekeszek.data(), meret * sizeof(std::uint16_t));
+  sz.rekeszek.assign(meret, 0);
+  return sz;
+}
+
+std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
+    const tabla& t, const std::vector<std::uint32_t>* sorai,
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok) {
+  const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
+  const std::size_t szurok = probak.size() + bovitendok.size();
+  const auto szuroja = [&](std::size_t f) -> const szuro_oszlopai& {
+    return f < probak.size() ? probak[f] : bovitendok[f - probak.size()];
+  };
+  std::size_t kell = 0;  // the cells a row is cut into
+  for (std::size_t f = 0; f < szurok; ++f)
+    for (const std::size_t p : *szuroja(f).poz) kell = std::max(kell, p + 1);
+  const char* const szoveg = t.sorok.tar->data();
+  std::vector<std::uint64_t> hashek(szuro_csomag * szurok);  // row i of a batch: i * szurok + f
+  std::vector<std::string_view> cellak;
+  std::vector<std::uint32_t> maradt;
+  bool mind = true;
+  for (std::size_t elso = 0; elso < n; elso += szuro_csomag) {
+    const std::size_t db = std::min(szuro_csomag, n - elso);
+    // A filter larger than the cache costs a wait on memory per key, unless the slots of a
+    // batch are asked for together as soon as their hashes are known.
+    for (std::size_t i = 0; i < db; ++i) {
+      const std::size_t k = elso + i;
+      elejet_bont(szoveg + t.sorok.kezdet[sorai != nullptr ? (*sorai)[k] : k], kell, cellak);
+      for (std::size_t f = 0; f < szurok; ++f) {
+        const szuro_oszlopai& sz = szuroja(f);
+        const std::uint64_t h = kulcs_hash(cellak, *sz.poz);
+        hashek[i * szurok + f] = h;
+        __builtin_prefetch(&sz.szuro->rekeszek[h & (sz.szuro->rekeszek.size() - 1)]);
+      }
+    }
+    for (std::size_t i = 0; i < db; ++i) {
+      const std::size_t k = elso + i;
+      const std::uint64_t* h = &hashek[i * szurok];
+      bool marad = true;
+      for (std::size_t f = 0; f < probak.size() && marad; ++f) {
+        const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
+        const std::uint16_t u = ujjlenyomata(h[f]);
+        for (std::size_t j = h[f] & (r.size() - 1);; j = (j + 1) & (r.size() - 1)) {
+          if (r[j] == u) break;
+          if (r[j] == 0) {
+            marad = false;
+            break;
+          }
+        }
+      }
+      if (marad) {
+        for (std::size_t f = probak.size(); f < szurok; ++f) {
+          std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
+          const std::uint16_t u = ujjlenyomata(h[f]);
+          std::size_t j = h[f] & (r.size() - 1);
+          while (r[j] != 0 && r[j] != u) j = (j + 1) & (r.size() - 1);
+          r[j] = u;
+        }
+        if (!mind) maradt.push_back(sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k));
+      } else if (mind) {
+        // The list is made only once a row goes: a pass that drops nothing costs no memory.
+        mind = false;
+        if (sorai != nullptr) {
+          maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
+        } else {
+          maradt.resize(k);
+          std::iota(maradt.begin(), maradt.end(), 0u);
+        }
+      }
+    }
+  }
+  if (mind) return std::nullopt;
+  return maradt;
 }
 
 std::vector<std::size_t> rendez_sorrend(const std::vector<std::string>& oszlopok) {

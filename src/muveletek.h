@@ -40,7 +40,8 @@ struct join_akadaly {
 struct lanc {
   std::vector<const tabla*> tablak;         // in join order
   std::vector<std::vector<char>> parban;    // per table after the first: positions taken by a pair
-  std::vector<std::uint32_t> sorszamok;     // tablak.size() row numbers per row; unused for one table
+  // tablak.size() row numbers per row; for one table may be empty: row i is the table's row i
+  std::vector<std::uint32_t> sorszamok;
   std::size_t sorok = 0;
   std::vector<std::string> oszlopok;
   std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
@@ -49,6 +50,9 @@ struct lanc {
 
 /// A table as the left operand of a join.
 lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
+
+/// The rows `sorai` of an input table, ascending, as the left operand of a join.
+lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai);
 
 /// The chain's rows as a table of their own, for a chain grown so long that assembling its
 /// rows from all its tables would cost more than their text.
@@ -80,6 +84,17 @@ struct join_terv {
 /// in the order of a nested scan over both tables, that ends before a paired position the
 /// scan reaches.
 join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
+
+/// The table of join(bal, jobb) with more rows than sorszam_korlat, or null.
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb);
+
+/// The first half of join_elokeszit: the columns and pairs of join(bal, jobb), no index.
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
+
+/// The second half without the search for short rows: indexes the right rows `sorai`
+/// (ascending; every row when null) on the pairs of `terv`. A row too short for a paired
+/// position is left out, so it matches nothing; for tables where no row can be that short.
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai);
 
 /// Called for each left row with matches, in left-row order, with its cells and its matching
 /// right rows in right-row order; returning false stops the join.
@@ -120,6 +135,31 @@ struct join_eredmeny {
 
 /// The natural join of two tables, its rows in left-major order.
 join_eredmeny join(const tabla& bal, const tabla& jobb);
+
+/// The keys (cells at some positions, in their order) of a set of rows, kept as a filter that
+/// never misses a key that a row had, and holds one that no row had only when a 16-bit
+/// fingerprint of its hash matches one near its slot (about one key in 40,000): a key it does
+/// not hold belongs to no row, so a semi-join can drop the rows with such keys and no others.
+struct kulcsszuro {
+  std::vector<std::uint16_t> rekeszek;  // a power of two, at most half taken; 0 = free
+};
+
+/// An empty filter for up to `kulcsok` keys.
+kulcsszuro kulcsszuro_keszit(std::size_t kulcsok);
+
+/// A filter and the positions of a row at which its key for that filter lies.
+struct szuro_oszlopai {
+  kulcsszuro* szuro;
+  const std::vector<std::size_t>* poz;
+};
+
+/// One pass over the rows `sorai` of t (every row when null), each of which must hold every
+/// position named: a row stays when each filter of `probak` may hold its key, and the key of
+/// each row that stays goes into each filter of `bovitendok`. Returns the rows that stay, in
+/// order, or none when every row stays.
+std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
+    const tabla& t, const std::vector<std::uint32_t>* sorai,
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok);
 
 /// The column order `rendez` reaches: the column at position j comes from position sorrend[j].
 /// The same exchanges as a selection sort that moves the first greatest name to the back.

@@ -44,6 +44,7 @@ void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::ui
   }
   t.push_back('\n');
   s.legrovidebb = std::min(s.legrovidebb, cellak.size());
+  s.leghosszabb = std::max(s.leghosszabb, cellak.size());
 }
 
 

@@ -25,6 +25,7 @@ struct sortar {
   std::uint64_t elso_sor = 0;         // input line of row 0 (rows follow line by line), 0: unknown
   std::vector<std::uint64_t> helyek;  // when not empty: the input line behind each row
   std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // fewest cells of a row
+  std::size_t leghosszabb = 0;                                        // most cells of a row
 };
 
 struct tabla {

@@ -198,6 +198,7 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
         t.sorok.kezdet.push_back(ir);
         const std::size_t cellak = sort_tomorit(b, ir, sj.poz, vege);
         t.sorok.legrovidebb = std::min(t.sorok.legrovidebb, cellak);
+        t.sorok.leghosszabb = std::max(t.sorok.leghosszabb, cellak);
         if (!sj.folytatodik(vege)) break;
         sj.lep(vege);
       }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "muveletek.h"
+#include "osszekapcsolas.h"
 #include "referencia.h"
 #include "segito.h"
 #include "szalak.h"
@@ -185,20 +187,23 @@ TEST(MemoriabanFuttat, TooManyRowsForARowNumberFailBeforeTheJoin) {
   }
 }
 
-// The run holds the joins of a chain as row numbers and streams the last one; folding the
-// whole-table `join` over the same tables and ordering the outcome must give the same result,
-// and fail exactly where it fails.
+// The run drops the rows of a chain's entries that no result row uses, holds the joins of a
+// chain as row numbers and streams the last one; folding the whole-table `join` over the same
+// tables and ordering the outcome must give the same result, and fail exactly where it fails.
+// Every other chain has only rows as long as their headers, so that the reduction runs.
 TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   std::mt19937 v(1216);
-  int sikeres = 0, sikertelen = 0;
-  for (int kor = 0; kor < 3000; ++kor) {
+  int sikeres = 0, sikertelen = 0, szukult = 0;
+  for (int kor = 0; kor < 4000; ++kor) {
     // Now and then a chain long enough to be turned into a table on the way.
     const int db = kor % 10 == 0 ? 8 + static_cast<int>(v() % 5) : 3 + static_cast<int>(v() % 2);
+    const bool pontos = kor % 2 == 1;
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
     for (int i = 0; i < db; ++i) {
       join_lista.push_back(std::string("T").append(std::to_string(i)));
-      tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, 6, 8, true)));
+      tablak.push_back(
+          tablava(join_lista.back(), veletlen_tabla(v, 4, pontos ? 8 : 6, pontos ? 0 : 8, true)));
     }
     tabla vart = tablak[0];
     bool hibas = false;
@@ -208,6 +213,11 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
       vart = std::move(e.eredmeny);
     }
     hibas = hibas || rendez(vart).has_value();
+    std::vector<const tabla*> bejegyzesek;
+    for (const tabla& t : tablak) bejegyzesek.push_back(&t);
+    if (const std::optional<szukites> sz = szukit(bejegyzesek); sz && !sz->ures)
+      szukult += std::any_of(sz->sorai.begin(), sz->sorai.end(),
+                             [](const auto& s) { return s.has_value(); });
 
     std::string kimenet;
     const futas_eredmeny f = memoriaban_futtat(szovegbe_ir(join_lista, tablak, tabla{}), kimenet);
@@ -229,6 +239,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   }
   EXPECT_GT(sikeres, 300);
   EXPECT_GT(sikertelen, 30);
+  EXPECT_GT(szukult, 100);  // chains whose entries lost rows, with a result to compare
 }
 
 TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {

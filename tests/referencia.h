@@ -107,8 +107,8 @@ inline std::optional<std::size_t> referencia_rendez(egyszeru_tabla& t) {
 
 /// A small random table whose columns come from a tiny set of names, so that shared, repeated
 /// and case-different names all occur: fewer than `oszlopok` columns and `sorok` rows, one
-/// row in `elteres` up to `szoras` cells shorter or longer than the header. `fajlba`: no row
-/// is a single empty cell, which a file could not hold (it is an empty line).
+/// row in `elteres` (none when 0) up to `szoras` cells shorter or longer than the header.
+/// `fajlba`: no row is a single empty cell, which a file could not hold (it is an empty line).
 inline egyszeru_tabla veletlen_tabla(std::mt19937& v, unsigned oszlopok, unsigned sorok,
                                      unsigned elteres, bool fajlba, unsigned szoras = 1) {
   static const char* const nevek[] = {"a", "b", "A", "k"};
@@ -119,7 +119,7 @@ inline egyszeru_tabla veletlen_tabla(std::mt19937& v, unsigned oszlopok, unsigne
   const int sorszam = static_cast<int>(v() % sorok);
   for (int s = 0; s < sorszam; ++s) {
     int hossz = oszlopszam;
-    if (v() % elteres == 0)
+    if (elteres != 0 && v() % elteres == 0)
       hossz += static_cast<int>(v() % (2 * szoras + 1)) - static_cast<int>(szoras);
     std::vector<std::string> sor;
     for (int c = 0; c < std::max(hossz, 1); ++c) sor.push_back(cellak[v() % 4]);

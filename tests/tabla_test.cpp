@@ -55,6 +55,7 @@ TEST(Sortar, KeepsRowsCellsAndLines) {
   EXPECT_EQ(sor_cellai(s, 0), (lista{"1", "", "x y"}));
   EXPECT_EQ(sor_cellai(s, 1), (lista{""}));
   EXPECT_EQ(s.legrovidebb, 1u);
+  EXPECT_EQ(s.leghosszabb, 3u);
   EXPECT_EQ(sor_helye(s, 1), 0u);
 
   // A copy shares the text; rows added to it later do not show in the original.

@@ -1,0 +1,522 @@
+#include "osszekapcsolas.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include "haladas.h"
+#include "muveletek.h"
+#include "szalak.h"
+#include "tablafajl.h"
+
+namespace {
+
+constexpr std::size_t soha = std::numeric_limits<std::size_t>::max();
+
+// A name as it may appear in a message: control bytes are shown escaped, so that a name
+// cannot move the cursor or end the line of the terminal that shows the message.
+std::string kiirhato(std::string_view nev) {
+  std::string ki;
+  for (const char c : nev) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      ki += "\\n";
+    } else if (c == '\r') {
+      ki += "\\r";
+    } else if (c == '\t') {
+      ki += "\\t";
+    } else if (b < 0x20 || b == 0x7f) {
+      static const char jegy[] = "0123456789abcdef";
+      ki += "\\x";
+      ki += jegy[b >> 4];
+      ki += jegy[b & 15];
+    } else {
+      ki += c;
+    }
+  }
+  return ki;
+}
+
+std::string hianyzo_tabla(std::string_view nev) {
+  return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
+}
+
+// A row too short for a position that must be read: a row of an input table, or one of a
+// join result, known by the input line it was built from.
+std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
+  const std::string sor = std::to_string(hely);
+  if (bemeneti == nullptr) {
+    if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
+    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
+  }
+  const std::string nev = kiirhato(bemeneti->nev);
+  if (hely == 0) return "Tul rovid sor a(z) \"" + nev + "\" tablaban!";
+  return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
+}
+
+// The right operand is always an input table; the left one is after the first join a chain,
+// whose first table after a long chain is a join result.
+std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb) {
+  if (a.tul_sok_soros != nullptr) {
+    if (a.tul_sok_soros == bal.tablak[0] && !bal.bemeneti)
+      return "Tul sok sor a join eredmenyeben!";
+    return "Tul sok sor a(z) \"" + kiirhato(a.tul_sok_soros->nev) + "\" tablaban!";
+  }
+  const rovid_sor& h = *a.rovid;
+  if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
+  if (bal.tablak.size() == 1 && bal.bemeneti)
+    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
+  return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
+}
+
+// Where the last step of the run takes its rows from: one table alone (a one-entry join
+// list) or the join of the run so far with the last table.
+struct utolso_lepes {
+  lanc bal;
+  const tabla* jobb = nullptr;  // null: the rows of bal alone
+  join_terv terv;
+  std::vector<std::string> oszlopok;
+};
+
+// Calls sor(left cells, right cells or null, left row, right row) for each row of the last
+// step that comes from the left rows [eleje, vege), in order, until it returns false; the
+// first `kihagy` rows of left row eleje are passed over.
+template <class F>
+void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje = 0,
+                   std::size_t vege = std::numeric_limits<std::size_t>::max(),
+                   std::size_t kihagy = 0) {
+  vege = std::min(vege, u.bal.sorok);
+  if (u.jobb == nullptr) {
+    std::vector<std::string_view> b;
+    for (std::size_t i = eleje + (kihagy > 0 ? 1 : 0); i < vege; ++i) {
+      lanc_cellai(u.bal, i, b);
+      if (!sor(b, nullptr, i, 0)) return;
+    }
+    return;
+  }
+  std::vector<std::string_view> j;
+  join_bejar(
+      u.bal, *u.jobb, u.terv,
+      [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+          const std::vector<std::string_view>& b) {
+        if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
+        for (const std::uint32_t r : jobbak) {
+          cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+          if (!sor(b, &j, l, r)) return false;
+        }
+        return true;
+      },
+      eleje, vege);
+}
+
+// The ordering needs a cell for every column in every row of two or more columns; a short
+// row can only come from an operand row shorter than its header.
+hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
+  const std::size_t n = u.oszlopok.size();
+  if (n < 2) return std::nullopt;
+  const bool lehet_rovid =
+      u.bal.legrovidebb < u.bal.oszlopok.size() ||
+      (u.jobb != nullptr && u.jobb->sorok.legrovidebb < u.jobb->oszlopok.size());
+  if (!lehet_rovid) return std::nullopt;
+  hibauzenet hiba;
+  // A right row that matched holds every paired position, so all of them are left out.
+  const std::size_t parok = u.terv.jobb_poz.size();
+  sorokat_bejar(u, [&](const std::vector<std::string_view>& b,
+                       const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
+    if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
+    if (j == nullptr) {
+      const tabla* bemeneti = u.bal.tablak.size() == 1 ? u.bal.tablak[0] : nullptr;
+      hiba = rovid_sor_uzenet(bemeneti, lanc_sor_helye(u.bal, l));
+    } else {
+      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(u.bal, l, b.size(), *u.jobb, r, j->size()));
+    }
+    return false;
+  });
+  return hiba;
+}
+
+// The result rows of left rows [eleje, vege) written into `k`, from row `kihagy` of the first;
+// stops once `korlat` bytes have passed through k. Returns where it stopped: the left row and
+// how many of its rows were written, or {vege, 0} when it got to the end.
+struct megallas {
+  std::size_t sor, kihagy;
+};
+
+megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend,
+                            std::size_t eleje, std::size_t vege, std::size_t kihagy,
+                            std::uint64_t& sorok, std::uint64_t korlat) {
+  std::vector<std::string_view> sor, ki;
+  megallas m{vege, 0};
+  std::size_t elozo = eleje, irt = kihagy;
+  sorokat_bejar(
+      u,
+      [&](const std::vector<std::string_view>& b, const std::vector<std::string_view>* j,
+          std::size_t l, std::size_t) {
+        if (l != elozo) {
+          elozo = l;
+          irt = 0;
+        }
+        if (k.kiirt + k.hossz >= korlat) {
+          m = {l, irt};
+          return false;
+        }
+        if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+        rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+        sort_ir(k, ki);
+        ++irt;
+        ++sorok;
+        return !k.hibas;
+      },
+      eleje, vege, kihagy);
+  return m;
+}
+
+struct eredmeny_darab {
+  kimenet k;  // into bajtok
+  std::string bajtok;
+  std::uint64_t sorok = 0;
+  megallas hol{};
+};
+
+void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  constexpr std::uint64_t korlatlan = std::numeric_limits<std::uint64_t>::max();
+  const std::size_t n = u.bal.sorok;
+  const std::size_t darabok = (n + eredmeny_darab_sorai - 1) / eredmeny_darab_sorai;
+  if (szalak_szama() <= 1 || darabok < 2) {
+    eredmeny_sorait_ir(k, u, sorrend, 0, n, 0, haladas_eredmeny_sorai, korlatlan);
+    return;
+  }
+  sorrendben<eredmeny_darab>(
+      darabok,
+      [&](std::size_t i, eredmeny_darab& d) {
+        d.bajtok.clear();
+        d.sorok = 0;
+        memoriaba_nyit(d.k, d.bajtok);
+        const std::size_t eleje = i * eredmeny_darab_sorai;
+        d.hol = eredmeny_sorait_ir(d.k, u, sorrend, eleje, std::min(n, eleje + eredmeny_darab_sorai),
+                                   0, d.sorok, eredmeny_darab_korlat);
+        kimenet_zar(d.k);
+      },
+      [&](std::size_t i, eredmeny_darab& d) {
+        kimenet_tovabb(k, d.bajtok);
+        haladas_eredmeny_sorai += d.sorok;
+        const std::size_t vege = std::min(n, (i + 1) * eredmeny_darab_sorai);
+        if (d.hol.sor < vege) {
+          eredmeny_sorait_ir(k, u, sorrend, d.hol.sor, vege, d.hol.kihagy, haladas_eredmeny_sorai,
+                             korlatlan);
+        }
+        return !k.hibas;
+      });
+}
+
+// Rows of two entries that a result row joins agree pair by pair: entry `kesobbi`'s cells at
+// kesobbi_poz[k] equal entry `korabbi`'s at korabbi_poz[k], korabbi < kesobbi.
+struct el {
+  std::size_t kesobbi, korabbi;
+  std::vector<std::size_t> kesobbi_poz, korabbi_poz;
+};
+
+struct szerkezet {
+  std::vector<el> elek;
+  bool fa = true;
+};
+
+// The steps' pairs as pairs between entries. Every column of the chain so far comes from one
+// entry's column, and so does every cell under it while each row holds exactly its header's
+// cells; a step pairs each right column with the first column of its name so far, as
+// join_parokat_keres does. A column is thus a value that every entry pairing with it shares.
+// An entry whose shared columns all lie in one earlier entry gets one edge to it; one whose
+// columns come from several, no one of which holds them all, gets an edge to each of them.
+szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
+  const std::size_t m = b.size();
+  std::vector<std::pair<std::size_t, std::size_t>> eredet;  // per chain column: entry, column
+  std::vector<std::vector<std::size_t>> tagjai;  // per chain column: entries holding it, ascending
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> parok(m);  // column, chain column
+  std::unordered_map<std::string_view, std::size_t> elso;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::vector<std::string>& oszlopok = b[i]->oszlopok;
+    const std::size_t ujak = eredet.size();
+    for (std::size_t c = 0; c < oszlopok.size(); ++c) {
+      const auto talalt = i == 0 ? elso.end() : elso.find(oszlopok[c]);
+      if (talalt == elso.end()) {
+        eredet.emplace_back(i, c);
+        tagjai.push_back({i});
+      } else {
+        parok[i].emplace_back(c, talalt->second);
+        if (tagjai[talalt->second].back() != i) tagjai[talalt->second].push_back(i);
+      }
+    }
+    // A step's own columns are paired only from the next step on.
+    for (std::size_t p = ujak; p < eredet.size(); ++p)
+      elso.try_emplace(oszlopok[eredet[p].second], p);
+  }
+  std::vector<std::vector<std::size_t>> kozosei(
+      m);  // per entry: its shared chain columns, ascending
+  for (std::size_t p = 0; p < tagjai.size(); ++p)
+    if (tagjai[p].size() > 1)
+      for (const std::size_t e : tagjai[p]) kozosei[e].push_back(p);
+  // The column of entry e under chain column p: its own, or the first it pairs with p.
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> rendezve(
+      m);  // chain column, column
+  const auto oszlopa = [&](std::size_t e, std::size_t p) {
+    if (eredet[p].first == e) return eredet[p].second;
+    if (rendezve[e].empty()) {
+      for (const auto& [c, q] : parok[e]) rendezve[e].emplace_back(q, c);
+      std::sort(rendezve[e].begin(), rendezve[e].end());
+    }
+    return std::lower_bound(rendezve[e].begin(), rendezve[e].end(),
+                            std::make_pair(p, std::size_t{0}))
+        ->second;
+  };
+
+  szerkezet sz;
+  for (std::size_t i = 1; i < m; ++i) {
+    if (parok[i].empty()) continue;
+    std::vector<std::size_t> kozos;
+    for (const auto& par : parok[i]) kozos.push_back(par.second);
+    std::sort(kozos.begin(), kozos.end());
+    kozos.erase(std::unique(kozos.begin(), kozos.end()), kozos.end());
+    // Candidates: the earlier entries holding the column that the fewest entries hold.
+    const std::vector<std::size_t>* jeloltek = &tagjai[kozos[0]];
+    for (const std::size_t p : kozos)
+      if (tagjai[p].size() < jeloltek->size()) jeloltek = &tagjai[p];
+    std::size_t szulo = soha;
+    for (std::size_t k = 0; k < std::min<std::size_t>(jeloltek->size(), 64); ++k) {
+      const std::size_t e = (*jeloltek)[k];
+      if (e >= i) break;
+      if (std::includes(kozosei[e].begin(), kozosei[e].end(), kozos.begin(), kozos.end())) {
+        szulo = e;
+        break;
+      }
+    }
+    if (szulo != soha) {
+      el uj{i, szulo, {}, {}};
+      for (const auto& [c, p] : parok[i]) {
+        uj.kesobbi_poz.push_back(c);
+        uj.korabbi_poz.push_back(oszlopa(szulo, p));
+      }
+      sz.elek.push_back(std::move(uj));
+      continue;
+    }
+    sz.fa = false;
+    const std::size_t eddig = sz.elek.size();
+    for (const auto& [c, p] : parok[i]) {
+      const std::size_t e = eredet[p].first;
+      auto cel = std::find_if(sz.elek.begin() + static_cast<std::ptrdiff_t>(eddig), sz.elek.end(),
+                              [&](const el& x) { return x.korabbi == e; });
+      if (cel == sz.elek.end()) {
+        sz.elek.push_back({i, e, {}, {}});
+        cel = sz.elek.end() - 1;
+      }
+      cel->kesobbi_poz.push_back(c);
+      cel->korabbi_poz.push_back(eredet[p].second);
+    }
+  }
+  return sz;
+}
+
+const std::vector<std::uint32_t>* sorai_ha_kevesebb(const szukites& sz, std::size_t i) {
+  return sz.sorai[i] ? &*sz.sorai[i] : nullptr;
+}
+
+std::size_t maradt_db(const szukites& sz, const std::vector<const tabla*>& b, std::size_t i) {
+  return sz.sorai[i] ? sz.sorai[i]->size() : sorok_szama(b[i]->sorok);
+}
+
+// One pass over entry i's rows left (see kulcsszurokkel_valogat). Whether any row went.
+bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
+             const std::vector<szuro_oszlopai>& probak,
+             const std::vector<szuro_oszlopai>& bovitendok) {
+  if (probak.empty() && bovitendok.empty()) return false;
+  std::optional<std::vector<std::uint32_t>> maradt =
+      kulcsszurokkel_valogat(*b[i], sorai_ha_kevesebb(sz, i), probak, bovitendok);
+  if (!maradt) return false;
+  sz.sorai[i] = std::move(maradt);
+  return true;
+}
+
+// The pairs form a tree with every edge toward an earlier entry. A pass from the last entry
+// back to the first leaves of each entry only rows that its later partners, and theirs, can
+// extend; the chain grows from the first entry by partners of entries it holds, so every row
+// of every step then extends to a result row. The first entry's rows that the second cannot
+// extend are left to the first step, which drops them for what the pass would cost. A pass
+// forward again drops the rows of later entries that have lost their partners, which only
+// pays where a partner lost rows. Each pass reads an entry's rows once, testing them against
+// its partners' filters and filling the filter that its own partner will test.
+bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+  const std::size_t m = b.size();
+  std::vector<std::size_t> felfele(m, soha);        // per entry: its edge to an earlier one
+  std::vector<std::vector<std::size_t>> lefele(m);  // per entry: the edges of its later partners
+  for (std::size_t k = 0; k < elek.size(); ++k) {
+    felfele[elek[k].kesobbi] = k;
+    lefele[elek[k].korabbi].push_back(k);
+  }
+  std::vector<kulcsszuro> szurok(elek.size());  // per edge, while it waits for its other end
+  std::vector<bool> valtozott(m, false);
+  for (std::size_t i = m; i-- > 0;) {
+    std::vector<szuro_oszlopai> probak, bovitendok;
+    for (const std::size_t k : lefele[i])
+      if (elek[k].kesobbi != 1) probak.push_back({&szurok[k], &elek[k].korabbi_poz});
+    if (const std::size_t k = felfele[i]; k != soha && i != 1) {
+      szurok[k] = kulcsszuro_keszit(maradt_db(sz, b, i));
+      bovitendok.push_back({&szurok[k], &elek[k].kesobbi_poz});
+    }
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok);
+    for (const std::size_t k : lefele[i]) szurok[k] = {};
+    if (valtozott[i] && sz.sorai[i]->empty()) return false;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    std::vector<szuro_oszlopai> probak, bovitendok;
+    const std::size_t k = felfele[i];
+    if (k != soha && valtozott[elek[k].korabbi])
+      probak.push_back({&szurok[k], &elek[k].kesobbi_poz});
+    if (valtozott[i] || !probak.empty()) {
+      for (const std::size_t j : lefele[i]) {
+        szurok[j] = kulcsszuro_keszit(maradt_db(sz, b, i));
+        bovitendok.push_back({&szurok[j], &elek[j].korabbi_poz});
+      }
+    }
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok) || valtozott[i];
+    if (k != soha) szurok[k] = {};
+    if (valtozott[i] && sz.sorai[i]->empty()) return false;
+  }
+  return true;
+}
+
+// Pairs that close a cycle, or a step whose pairs reach several entries: semi-joins both
+// ways along every edge, each again only once its other end lost rows, until none drops a
+// row. Each round is linear in the rows; the bound only stops a cycle that sheds a few rows
+// a round.
+bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+  struct felig {
+    std::size_t cel, forras;
+    const std::vector<std::size_t>*cel_poz, *forras_poz;
+    std::size_t latott;  // the version of `forras` it last ran with
+  };
+  std::vector<felig> feligek;
+  for (auto e = elek.rbegin(); e != elek.rend(); ++e)
+    feligek.push_back({e->korabbi, e->kesobbi, &e->korabbi_poz, &e->kesobbi_poz, soha});
+  for (const el& e : elek)
+    feligek.push_back({e.kesobbi, e.korabbi, &e.kesobbi_poz, &e.korabbi_poz, soha});
+  std::vector<std::size_t> valtozat(b.size(), 0);  // raised whenever an entry loses rows
+  for (int kor = 0; kor < 8; ++kor) {
+    bool valtozott = false;
+    for (felig& f : feligek) {
+      if (f.latott == valtozat[f.forras]) continue;
+      f.latott = valtozat[f.forras];
+      kulcsszuro szuro = kulcsszuro_keszit(maradt_db(sz, b, f.forras));
+      valogat(sz, b, f.forras, {}, {{&szuro, f.forras_poz}});
+      if (!valogat(sz, b, f.cel, {{&szuro, f.cel_poz}}, {})) continue;
+      if (sz.sorai[f.cel]->empty()) return false;
+      ++valtozat[f.cel];
+      valtozott = true;
+    }
+    if (!valtozott) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
+  for (const tabla* t : bejegyzesek) {
+    const sortar& s = t->sorok;
+    if (sorok_szama(s) > 0 &&
+        (s.legrovidebb != t->oszlopok.size() || s.leghosszabb != t->oszlopok.size()))
+      return std::nullopt;
+  }
+  szukites sz;
+  sz.sorai.resize(bejegyzesek.size());
+  const szerkezet sz_el = szerkezetet_keres(bejegyzesek);
+  sz.fa = sz_el.fa;
+  bool van_sor = true;
+  for (const tabla* t : bejegyzesek) van_sor = van_sor && sorok_szama(t->sorok) > 0;
+  if (van_sor)
+    van_sor = sz.fa ? faban_szukit(sz, bejegyzesek, sz_el.elek)
+                    : korben_szukit(sz, bejegyzesek, sz_el.elek);
+  if (!van_sor) {
+    sz.ures = true;
+    for (auto& s : sz.sorai) s.emplace();
+  }
+  return sz;
+}
+
+hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
+                        const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve) {
+  haladas_szakasz(szakasz::osszekapcsolas);
+  std::unordered_map<std::string_view, const tabla*> elso_ilyen;
+  elso_ilyen.reserve(tablak.size());
+  for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
+  // The entries' tables up to the first that is missing; that one is named when the run gets to it.
+  std::vector<const tabla*> b;
+  for (const std::string& nev : join_lista) {
+    const auto talalt = elso_ilyen.find(nev);
+    if (talalt == elso_ilyen.end()) break;
+    b.push_back(talalt->second);
+  }
+
+  utolso_lepes u;
+  std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
+  if (!join_lista.empty()) {
+    // A join of two needs no reduction: it makes no rows that a later step could drop.
+    std::optional<szukites> sz;
+    // Row numbers of a table too large to number are refused by the step that reaches it.
+    const bool szamozhato = std::all_of(b.begin(), b.end(), [](const tabla* t) {
+      return sorok_szama(t->sorok) <= sorszam_korlat;
+    });
+    if (szukitve && szamozhato && b.size() == join_lista.size() && b.size() >= 3) sz = szukit(b);
+    // After the reduction no row is short, so a step only pairs and indexes what is left.
+    const auto elokeszit = [&](std::size_t i, join_terv& terv) -> join_akadaly {
+      if (!sz) return join_elokeszit(u.bal, *b[i], terv);
+      if (const tabla* t = tul_sok_soros_tabla(u.bal, *b[i])) return {std::nullopt, t};
+      join_parokat_keres(u.bal, *b[i], terv);
+      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i));
+      return {};
+    };
+    if (b.empty()) return hianyzo_tabla(join_lista[0]);
+    u.bal =
+        sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
+    for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
+      if (i >= b.size()) return hianyzo_tabla(join_lista[i]);
+      join_terv terv;
+      if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
+      u.bal = lancot_bovit(u.bal, *b[i], terv);
+      // Each row of a chain is assembled from all its tables; a long chain becomes a table.
+      if (u.bal.tablak.size() >= 8) {
+        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
+        u.bal = lanc_tablabol(*uj, false);
+        koztes = std::move(uj);
+      }
+    }
+    if (join_lista.size() == 1) {
+      u.oszlopok = u.bal.oszlopok;
+    } else {
+      if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back());
+      u.jobb = b.back();
+      if (const join_akadaly h = elokeszit(b.size() - 1, u.terv))
+        return join_hiba(h, u.bal, *u.jobb);
+      u.oszlopok = u.terv.oszlopok;
+    }
+    if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return h;
+  }
+
+  const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);
+  std::vector<std::string> rendezett(u.oszlopok.size());
+  for (std::size_t j = 0; j < sorrend.size(); ++j) rendezett[j] = u.oszlopok[sorrend[j]];
+
+  kimenet k;
+  if (cel.memoria != nullptr) {
+    memoriaba_nyit(k, *cel.memoria);
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+    return h;
+  }
+  haladas_szakasz(szakasz::iras);
+  join_listat_ir(k, join_lista);
+  for (const tabla& t : tablak) tablat_ir(k, t);
+  if (!rendezett.empty()) {
+    tablafejet_ir(k, "result", rendezett);
+    eredmenyt_ir(k, u, sorrend);
+  }
+  return kimenet_zar(k);
+}

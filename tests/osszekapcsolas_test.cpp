@@ -1,0 +1,224 @@
+#include "osszekapcsolas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "muveletek.h"
+#include "referencia.h"
+#include "tablafajl.h"
+
+namespace {
+
+using sorszamok = std::optional<std::vector<std::uint32_t>>;
+
+struct szukites_eset {
+  std::string nev;
+  std::vector<egyszeru_tabla> bejegyzesek;  // one table per entry, in join order
+  std::vector<sorszamok> vart;              // none: every row
+  bool fa;
+};
+
+std::optional<szukites> szukitve(const std::vector<egyszeru_tabla>& bejegyzesek) {
+  std::vector<tabla> tablak;
+  for (const egyszeru_tabla& e : bejegyzesek) tablak.push_back(tablava("T", e));
+  std::vector<const tabla*> b;
+  for (const tabla& t : tablak) b.push_back(&t);
+  return szukit(b);
+}
+
+TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
+  using s = std::vector<std::uint32_t>;
+  const std::vector<szukites_eset> esetek = {
+      {"a short list written last selects the rows of the first entry and of its fan-out",
+       {{{"g", "a"}, {{"1", "10"}, {"1", "11"}, {"2", "12"}, {"3", "13"}}},
+        {{"g", "b"}, {{"1", "x"}, {"2", "y"}, {"2", "z"}, {"4", "w"}}},
+        {{"a", "s"}, {{"12", "p"}}}},
+       {s{2}, s{1, 2}, std::nullopt},
+       true},
+      // The first entry is left to the first step, which drops its rows for the same cost.
+      {"the few rows of the last entry reach back along a path",
+       {{{"a", "b"}, {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+        {{"b", "c"}, {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+        {{"c", "d"}, {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+        {{"d", "e"}, {{"2", "x"}}}},
+       {std::nullopt, s{1}, s{1}, std::nullopt},
+       true},
+      {"each occurrence of a table is an operand of its own",
+       {{{"k", "v"}, {{"1", "a"}, {"2", "b"}, {"1", "c"}}},
+        {{"k", "v"}, {{"1", "a"}, {"2", "b"}, {"1", "c"}}},
+        {{"k"}, {{"1"}}}},
+       {s{0, 2}, s{0, 2}, std::nullopt},
+       true},
+      {"two columns paired with one column must agree",
+       {{{"k"}, {{"1"}, {"2"}, {"3"}}},
+        {{"x"}, {{"p"}}},
+        {{"k", "k"}, {{"1", "1"}, {"2", "3"}, {"3", "3"}}}},
+       {s{0, 2}, std::nullopt, s{0, 2}},
+       true},
+      {"an entry that loses every row leaves every entry empty",
+       {{{"k"}, {{"1"}, {"2"}}}, {{"k", "j"}, {{"1", "7"}}}, {{"j"}, {{"8"}}}},
+       {s{}, s{}, s{}},
+       true},
+      {"a table without rows",
+       {{{"k"}, {{"1"}}}, {{"j"}, {{"2"}}}, {{"k"}, {}}},
+       {s{}, s{}, s{}},
+       true},
+      {"nothing to drop",
+       {{{"k"}, {{"1"}, {"2"}}}, {{"k"}, {{"2"}, {"1"}}}, {{"k"}, {{"1"}, {"2"}}}},
+       {std::nullopt, std::nullopt, std::nullopt},
+       true},
+      {"a product that a later entry ties together",
+       {{{"a"}, {{"1"}, {"2"}, {"3"}}},
+        {{"b"}, {{"1"}, {"2"}, {"3"}}},
+        {{"a", "b"}, {{"1", "3"}, {"9", "2"}}}},
+       {s{0}, s{2}, s{0}},
+       false},
+      {"a cycle of three",
+       {{{"a", "b"}, {{"1", "1"}, {"2", "2"}}},
+        {{"b", "c"}, {{"1", "1"}, {"2", "2"}}},
+        {{"c", "a"}, {{"1", "1"}, {"2", "1"}}}},
+       {s{0}, s{0}, s{0}},
+       false},
+  };
+  for (const szukites_eset& e : esetek) {
+    const std::optional<szukites> sz = szukitve(e.bejegyzesek);
+    ASSERT_TRUE(sz.has_value()) << e.nev;
+    EXPECT_EQ(sz->sorai, e.vart) << e.nev;
+    EXPECT_EQ(sz->ures, e.vart[0] && e.vart[0]->empty()) << e.nev;
+    EXPECT_EQ(sz->fa, e.fa) << e.nev;
+  }
+}
+
+TEST(Szukit, LeavesChainsWithRowsOfAnotherLengthThanTheHeader) {
+  const egyszeru_tabla jo{{"k"}, {{"1"}}};
+  for (const egyszeru_tabla& eltero :
+       {egyszeru_tabla{{"k", "v"}, {{"1"}}}, egyszeru_tabla{{"k"}, {{"1", "extra"}}},
+        egyszeru_tabla{{}, {{"1"}}}}) {
+    EXPECT_EQ(szukitve({jo, eltero, jo}), std::nullopt);
+    EXPECT_EQ(szukitve({eltero, jo, jo}), std::nullopt);
+  }
+}
+
+struct kimenetel {
+  hibauzenet uzenet;
+  std::string bajtok;
+};
+
+kimenetel futtatva(const std::vector<std::string>& join_lista, const std::vector<tabla>& tablak,
+                   bool szukitve) {
+  kimenetel k;
+  kimenet_cel cel;
+  cel.memoria = &k.bajtok;
+  k.uzenet = osszekapcsol(join_lista, tablak, cel, szukitve);
+  return k;
+}
+
+// A table with these columns and fewer than `sorok` random rows of exactly as many cells.
+egyszeru_tabla oszlopokkal(std::mt19937& v, std::vector<std::string> oszlopok, unsigned sorok) {
+  egyszeru_tabla t{std::move(oszlopok), {}};
+  for (unsigned s = v() % sorok; s > 0; --s) {
+    t.sorok.emplace_back();
+    for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+      t.sorok.back().push_back(std::to_string(v() % 3));
+  }
+  return t;
+}
+
+// Whether every step of the plain fold makes at most `korlat` rows: long random lists can ask
+// for products far too large to run twice.
+bool kicsi(const std::vector<std::string>& join_lista, const std::vector<tabla>& tablak,
+           std::size_t korlat) {
+  const auto keres = [&](const std::string& nev) -> const tabla* {
+    for (const tabla& t : tablak)
+      if (t.nev == nev) return &t;
+    return nullptr;
+  };
+  if (join_lista.empty() || keres(join_lista[0]) == nullptr) return true;
+  tabla eddig = *keres(join_lista[0]);
+  for (std::size_t i = 1; i < join_lista.size(); ++i) {
+    const tabla* jobb = keres(join_lista[i]);
+    if (jobb == nullptr) return true;
+    join_eredmeny e = join(eddig, *jobb);
+    if (e.hiba) return true;
+    if (sorok_szama(e.eredmeny.sorok) > korlat) return false;
+    eddig = std::move(e.eredmeny);
+  }
+  return true;
+}
+
+// What the reduction does with a join list, so that the test knows it reached every kind.
+std::string fajtaja(const std::vector<std::string>& join_lista, const std::vector<tabla>& tablak) {
+  if (join_lista.size() < 3) return "rovid";
+  std::vector<const tabla*> b;
+  for (const std::string& nev : join_lista) {
+    const tabla* t = nullptr;
+    for (const tabla& x : tablak)
+      if (x.nev == nev && t == nullptr) t = &x;
+    if (t == nullptr) return "hianyzo tabla";
+    b.push_back(t);
+  }
+  const std::optional<szukites> sz = szukit(b);
+  if (!sz) return "elteroen hosszu sor";
+  bool szukult = false;
+  for (const sorszamok& s : sz->sorai) szukult = szukult || s.has_value();
+  return std::string(sz->fa ? "fa, " : "nem fa, ") + (sz->ures  ? "kiurult"
+                                                      : szukult ? "szukult"
+                                                                : "valtozatlan");
+}
+
+// The reduced run against the plain one over random join lists, long ones among them, with
+// tables named twice, entries named again and again, entries whose table is missing, and rows
+// shorter or longer than their header: the same message and the same bytes every time. The
+// tables are read from their text, so that messages name input lines.
+TEST(Osszekapcsol, ReducedRunGivesThePlainRunsMessageAndBytes) {
+  std::mt19937 v(20261217);
+  std::map<std::string, int> fajtak;
+  for (int kor = 0; kor < 6000; ++kor) {
+    const bool pontos = kor % 3 != 0;  // every row as long as its header
+    const int tablaszam = 1 + static_cast<int>(v() % 5);
+    std::vector<tabla> irt;
+    for (int i = 0; i < tablaszam; ++i) {
+      const std::string nev = "T" + std::to_string(v() % 8 == 0 ? 0 : i);
+      irt.push_back(tablava(nev, veletlen_tabla(v, 4, 8, pontos ? 0 : 6, true)));
+    }
+    std::vector<std::string> irt_lista;
+    if (kor % 4 == 1) {
+      // A product of two entries that a third ties together, and a fourth on any columns.
+      std::vector<std::string> nevek = {"a", "b", "A", "k"};
+      std::shuffle(nevek.begin(), nevek.end(), v);
+      irt = {tablava("P", oszlopokkal(v, {nevek[0]}, 8)),
+             tablava("Q", oszlopokkal(v, {nevek[1]}, 8)),
+             tablava("R", oszlopokkal(v, {nevek[1], nevek[v() % 3 == 0 ? 2 : 0]}, 8)),
+             tablava("S", oszlopokkal(v, {nevek[v() % 4], nevek[v() % 4]}, 8))};
+      irt_lista = {"P", "Q", "R", "S"};
+      irt_lista.resize(3 + v() % 2);
+    } else {
+      const int hossz =
+          kor % 4 == 0 ? 8 + static_cast<int>(v() % 9) : 1 + static_cast<int>(v() % 5);
+      for (int i = 0; i < hossz; ++i)
+        irt_lista.push_back(v() % 60 == 0 ? "X" : "T" + std::to_string(v() % tablaszam));
+    }
+    std::vector<std::string> join_lista;
+    std::vector<tabla> tablak;
+    ASSERT_EQ(szovegbol_beolvas(szovegbe_ir(irt_lista, irt, tabla{}), join_lista, tablak),
+              std::nullopt);
+
+    if (!kicsi(join_lista, tablak, 2000)) continue;
+    const kimenetel kapott = futtatva(join_lista, tablak, true);
+    const kimenetel vart = futtatva(join_lista, tablak, false);
+    ASSERT_EQ(kapott.uzenet, vart.uzenet) << "round " << kor;
+    ASSERT_EQ(kapott.bajtok, vart.bajtok) << "round " << kor;
+    ++fajtak[fajtaja(join_lista, tablak) + (vart.uzenet ? ", hibas" : "")];
+  }
+  for (const std::string fajta :
+       {"fa, szukult", "fa, valtozatlan", "fa, kiurult", "nem fa, szukult", "nem fa, kiurult",
+        "elteroen hosszu sor", "elteroen hosszu sor, hibas", "hianyzo tabla, hibas", "rovid"})
+    EXPECT_GT(fajtak[fajta], 50) << fajta;
+}
+
+}  // namespace
