@@ -426,11 +426,11 @@ void join_sort_epit(const std::vector<std::string_view>& bal,
     if (p >= terv.jobb_parban.size() || !terv.jobb_parban[p]) ki.push_back(jobb[p]);
 }
 
-std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
+sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak) {
   if (bal_cellak >= bal.oszlopok.size() && jobb_cellak < jobb.oszlopok.size())
-    if (const std::uint64_t hely = sor_helye(jobb.sorok, jobb_sor)) return hely;
-  return lanc_sor_helye(bal, bal_sor);
+    if (const std::uint64_t hely = sor_helye(jobb.sorok, jobb_sor)) return {hely, &jobb};
+  return lanc_sor_forrasa(bal, bal_sor);
 }
 
 lanc lanc_tablabol(const tabla& t, bool bemeneti) {
@@ -485,16 +485,21 @@ void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& 
     cellakat_hozzafuz(sor_szovege(l.tablak[t]->sorok, szamok[t]), l.parban[t - 1], cellak);
 }
 
-std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor) {
+sor_forrasa lanc_sor_forrasa(const lanc& l, std::size_t sor) {
+  // A first table that is a join result holds lines of several tables.
+  const auto forras = [&](std::size_t t, std::uint64_t hely) {
+    return sor_forrasa{hely, t > 0 || l.bemeneti ? l.tablak[t] : nullptr};
+  };
   const std::size_t db = l.tablak.size();
-  if (db == 1) return sor_helye(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]);
+  if (db == 1)
+    return forras(0, sor_helye(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]));
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
   for (std::size_t t = 0; t < db; ++t) {
     const tabla& tb = *l.tablak[t];
     if (cellak_szama(sor_szovege(tb.sorok, szamok[t])) < tb.oszlopok.size())
-      if (const std::uint64_t hely = sor_helye(tb.sorok, szamok[t])) return hely;
+      if (const std::uint64_t hely = sor_helye(tb.sorok, szamok[t])) return forras(t, hely);
   }
-  return sor_helye(l.tablak[0]->sorok, szamok[0]);
+  return forras(0, sor_helye(l.tablak[0]->sorok, szamok[0]));
 }
 
 tabla lancot_tablava(const lanc& l) {
@@ -504,7 +509,7 @@ tabla lancot_tablava(const lanc& l) {
   std::vector<std::string_view> cellak;
   for (std::size_t i = 0; i < l.sorok; ++i) {
     lanc_cellai(l, i, cellak);
-    sor_hozzaad(t.sorok, cellak, helyek_kellenek ? lanc_sor_helye(l, i) : 0);
+    sor_hozzaad(t.sorok, cellak, helyek_kellenek ? lanc_sor_forrasa(l, i).sor : 0);
   }
   return t;
 }
@@ -589,7 +594,7 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
       cellakra_bont(sor_szovege(jobb.sorok, r), j);
       join_sort_epit(b, j, terv, sor);
       sor_hozzaad(e.eredmeny.sorok, sor,
-                  helyek_kellenek ? join_sor_helye(bal, l, b.size(), jobb, r, j.size()) : 0);
+                  helyek_kellenek ? join_sor_forrasa(bal, l, b.size(), jobb, r, j.size()).sor : 0);
     }
     return true;
   });

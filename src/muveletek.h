@@ -62,9 +62,16 @@ tabla lancot_tablava(const lanc& l);
 /// cells of its row that a pair did not take.
 void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak);
 
-/// The input line behind row `sor`: that of a table row shorter than its header (the likely
-/// cause of a short row), else that of the first table's row.
-std::uint64_t lanc_sor_helye(const lanc& l, std::size_t sor);
+/// Where a row came from: its input line (0: not known) and the input table that holds the
+/// line, where that is known (a chain turned into a table keeps only the lines).
+struct sor_forrasa {
+  std::uint64_t sor = 0;
+  const tabla* tablaja = nullptr;
+};
+
+/// The source of row `sor`: a table row shorter than its header (the likely cause of a short
+/// row), else the first table's row.
+sor_forrasa lanc_sor_forrasa(const lanc& l, std::size_t sor);
 
 /// A join of two tables, ready to hand out its result rows.
 struct join_terv {
@@ -122,9 +129,9 @@ void join_sort_epit(const std::vector<std::string_view>& bal,
                     const std::vector<std::string_view>& jobb, const join_terv& terv,
                     std::vector<std::string_view>& ki);
 
-/// The input line behind a result row: that of an operand row shorter than its header (the
-/// likely cause of a short result row), else the left row's.
-std::uint64_t join_sor_helye(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
+/// The source of a result row: an operand row shorter than its header (the likely cause of a
+/// short result row; the right one when only it is short), else the left row's source.
+sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak);
 
 struct join_eredmeny {

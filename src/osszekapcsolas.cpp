@@ -42,17 +42,21 @@ std::string hianyzo_tabla(std::string_view nev) {
   return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
 }
 
-// A row too short for a position that must be read: a row of an input table, or one of a
-// join result, known by the input line it was built from.
+// A row too short for a position that must be read: a row of an input table, known by its
+// line, or one of a join result, known by the input line and table it was built from.
 std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
-  const std::string sor = std::to_string(hely);
-  if (bemeneti == nullptr) {
-    if (hely == 0) return "Tul rovid sor a join eredmenyeben!";
-    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
-  }
   const std::string nev = kiirhato(bemeneti->nev);
   if (hely == 0) return "Tul rovid sor a(z) \"" + nev + "\" tablaban!";
-  return "Tul rovid sor a bemeneti fajl " + sor + ". soraban (\"" + nev + "\" tabla)!";
+  return "Tul rovid sor a bemeneti fajl " + std::to_string(hely) + ". soraban (\"" + nev + "\" tabla)!";
+}
+
+std::string rovid_eredmenysor_uzenet(const sor_forrasa& f) {
+  if (f.sor == 0) return "Tul rovid sor a join eredmenyeben!";
+  const std::string sor = std::to_string(f.sor);
+  if (f.tablaja == nullptr)
+    return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol)!";
+  return "Tul rovid sor a join eredmenyeben (a bemeneti fajl " + sor + ". sorabol, \"" +
+         kiirhato(f.tablaja->nev) + "\" tabla)!";
 }
 
 // The right operand is always an input table; the left one is after the first join a chain,
@@ -66,8 +70,8 @@ std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb)
   const rovid_sor& h = *a.rovid;
   if (!h.bal) return rovid_sor_uzenet(&jobb, sor_helye(jobb.sorok, h.sor));
   if (bal.tablak.size() == 1 && bal.bemeneti)
-    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_helye(bal, h.sor));
-  return rovid_sor_uzenet(nullptr, lanc_sor_helye(bal, h.sor));
+    return rovid_sor_uzenet(bal.tablak[0], lanc_sor_forrasa(bal, h.sor).sor);
+  return rovid_eredmenysor_uzenet(lanc_sor_forrasa(bal, h.sor));
 }
 
 // Where the last step of the run takes its rows from: one table alone (a one-entry join
@@ -126,10 +130,10 @@ hibauzenet rovid_eredmeny_sort_keres(const utolso_lepes& u) {
                        const std::vector<std::string_view>* j, std::size_t l, std::size_t r) {
     if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
     if (j == nullptr) {
-      const tabla* bemeneti = u.bal.tablak.size() == 1 ? u.bal.tablak[0] : nullptr;
-      hiba = rovid_sor_uzenet(bemeneti, lanc_sor_helye(u.bal, l));
+      // A one-entry join list: its table's own row.
+      hiba = rovid_sor_uzenet(u.bal.tablak[0], lanc_sor_forrasa(u.bal, l).sor);
     } else {
-      hiba = rovid_sor_uzenet(nullptr, join_sor_helye(u.bal, l, b.size(), *u.jobb, r, j->size()));
+      hiba = rovid_eredmenysor_uzenet(join_sor_forrasa(u.bal, l, b.size(), *u.jobb, r, j->size()));
     }
     return false;
   });

@@ -90,7 +90,7 @@ TEST(Futtat, FailingRunsLeaveTheOldOutputByteForByte) {
       {"join(A, C)\n\nA(x)\n1\n", "Nincs \"C\" nevu tabla!"},
       {"join(A, B)\n\nA(k, x)\n1\n\nB(x)\n1\n", "Tul rovid sor a bemeneti fajl 4. soraban (\"A\" tabla)!"},
       {"join(A, B)\n\nA(k, x)\n1\n\nB(k)\n1\n",
-       "Tul rovid sor a join eredmenyeben (a bemeneti fajl 4. sorabol)!"},
+       "Tul rovid sor a join eredmenyeben (a bemeneti fajl 4. sorabol, \"A\" tabla)!"},
       {"join A\n", "Hibas join lista a(z) 1. sorban: nincs \"(\"!"},
   };
   for (const auto& [bemenet, uzenet] : esetek) {
