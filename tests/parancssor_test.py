@@ -52,14 +52,8 @@ def olvas(ut):
         return f.read()
 
 
-def terminalon_futtat(args, cwd, env, kimenet_is=False):
-    """Runs the tool with standard error on a pseudo-terminal, and standard output there too
-    or on a pipe; returns (exit status, stdout bytes, bytes that reached the terminal)."""
-    mester, szolga = pty.openpty()
-    p = subprocess.Popen([BIN, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                         stdout=szolga if kimenet_is else subprocess.PIPE, stderr=szolga)
-    os.close(szolga)
-    terminal = b""
+def terminalt_olvas(mester, p, terminal=b""):
+    """What reaches the pseudo-terminal `mester` until its last writer has closed it."""
     while True:
         kesz, _, _ = select.select([mester], [], [], 120)
         if not kesz:
@@ -73,6 +67,17 @@ def terminalon_futtat(args, cwd, env, kimenet_is=False):
             break
         terminal += darab
     os.close(mester)
+    return terminal
+
+
+def terminalon_futtat(args, cwd, env, kimenet_is=False, bemenet=subprocess.DEVNULL):
+    """Runs the tool with standard error on a pseudo-terminal, and standard output there too
+    or on a pipe; returns (exit status, stdout bytes, bytes that reached the terminal)."""
+    mester, szolga = pty.openpty()
+    p = subprocess.Popen([BIN, *args], cwd=cwd, env=env, stdin=bemenet,
+                         stdout=szolga if kimenet_is else subprocess.PIPE, stderr=szolga)
+    os.close(szolga)
+    terminal = terminalt_olvas(mester, p)
     kimenet = b""
     if not kimenet_is:
         kimenet = p.stdout.read()
@@ -263,25 +268,11 @@ class SzabvanyosFolyamok(unittest.TestCase):
         be = os.path.join(self.dir, "nagy.txt")
         nagy_bemenet(be, 200_000)
         env = dict(os.environ, TABLAJOIN_HALADAS_MS="0")
-        mester, szolga = pty.openpty()
         cat = subprocess.Popen(["cat", be], stdout=subprocess.PIPE)
-        p = subprocess.Popen([BIN, "-", "ki.txt"], cwd=self.dir, env=env, stdin=cat.stdout,
-                             stdout=subprocess.PIPE, stderr=szolga)
+        kod, ki, terminal = terminalon_futtat(["-", "ki.txt"], self.dir, env, bemenet=cat.stdout)
         cat.stdout.close()
-        os.close(szolga)
-        terminal = b""
-        while True:
-            try:
-                darab = os.read(mester, 65536)
-            except OSError:
-                break
-            if not darab:
-                break
-            terminal += darab
-        os.close(mester)
-        self.assertEqual((p.wait(timeout=120), p.stdout.read()), (0, b"Kesz!"))
-        p.stdout.close()
         cat.wait(timeout=120)
+        self.assertEqual((kod, ki), (0, b"Kesz!"))
         self.assertRegex(terminal, rb"\rolvasas: \d+ MiB *\r")
         self.assertNotRegex(terminal, rb"olvasas: \d+ / ")
 
@@ -320,15 +311,7 @@ class Megszakitas(unittest.TestCase):
                         if select.select([mester], [], [], 0.01)[0]:
                             terminal += os.read(mester, 65536)
                     p.send_signal(jel)
-                    while True:
-                        try:
-                            darab = os.read(mester, 65536)
-                        except OSError:
-                            break
-                        if not darab:
-                            break
-                        terminal += darab
-                    os.close(mester)
+                    terminal = terminalt_olvas(mester, p, terminal)
                     self.assertEqual(p.wait(timeout=120), -jel)
                     self.assertEqual(p.stdout.read(), b"")
                     p.stdout.close()
