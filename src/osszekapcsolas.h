@@ -31,7 +31,8 @@ struct szukites {
   std::vector<std::optional<std::vector<std::uint32_t>>> sorai;
   bool ures = false;  // an entry lost every row, so the result has none: every entry is left empty
   // Every entry's pairs go to one earlier entry. Then every row that a step of the chain
-  // makes from what is left becomes part of some result row.
+  // makes from what is left becomes part of some result row (but for the rare key that a
+  // filter lets through, see kulcsszuro).
   bool fa = true;
 };
 
