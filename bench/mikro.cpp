@@ -11,6 +11,7 @@
 
 #include "futtatas.h"
 #include "muveletek.h"
+#include "szalak.h"
 #include "tablafajl.h"
 
 namespace {
@@ -37,14 +38,24 @@ std::string tablafajl(std::size_t n, bool ismetlodo) {
   return s;
 }
 
+// The reader on st.range(1) threads (0: as many as the machine has). The text is copied for
+// each read, as the reader takes it over, outside the timing.
 void olvasas(benchmark::State& st) {
   const std::string be = tablafajl(static_cast<std::size_t>(st.range(0)), false);
+  szalak_beallit(static_cast<std::size_t>(st.range(1)));
   for (auto _ : st) {
+    st.PauseTiming();
+    std::string szoveg = be;
     std::vector<std::string> lista;
     std::vector<tabla> tablak;
-    benchmark::DoNotOptimize(szovegbol_beolvas(be, lista, tablak));
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(szovegbol_beolvas(std::move(szoveg), lista, tablak));
     benchmark::DoNotOptimize(tablak.data());
+    st.PauseTiming();
+    tablak.clear();
+    st.ResumeTiming();
   }
+  szalak_beallit(0);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * be.size()));
 }
 
@@ -110,7 +121,10 @@ void futas_sok_sok(benchmark::State& st) { egesz_futas(st, true); }
 
 }  // namespace
 
-BENCHMARK(olvasas)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(olvasas)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {1, 2}})
+    ->ArgNames({"n", "szalak"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(join_elokeszites)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(join_egy_egy)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(join_sok_sok)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <thread>
 
 #include "haladas.h"
 #include "szalak.h"
@@ -31,99 +36,189 @@ std::string hiba_a_sorban(const char* mi, std::uint64_t sor, const char* mi_hian
          mi_hianyzik + "\"!";
 }
 
-// Drops every CR that stands directly before an LF; any other CR stays.
-void cr_lf_bol_lf(std::string& s) {
-  const std::size_t elso = s.find('\r');
-  if (elso == std::string::npos) return;
-  char* b = s.data();
-  const std::size_t n = s.size();
-  std::size_t ir = elso;
-  std::size_t olvas = ir;
-  while (olvas < n) {
-    const void* cr = std::memchr(b + olvas, '\r', n - olvas);
-    const std::size_t kov = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - b) : n;
-    std::memmove(b + ir, b + olvas, kov - olvas);
-    ir += kov - olvas;
-    olvas = kov;
-    if (olvas == n) break;
-    if (olvas + 1 < n && b[olvas + 1] == '\n') {
-      ++olvas;
-    } else {
-      b[ir++] = '\r';
-      ++olvas;
-    }
-  }
-  s.resize(ir);
-}
-
 std::vector<std::string> tisztitott_darabok(std::string_view szoveg) {
   std::vector<std::string_view> darabok = darabol(szoveg, ",", 0);
   tisztit(darabok);
   return {darabok.begin(), darabok.end()};
 }
 
-// Walks the text line by line; lines end at '\n', and the last one may lack it.
-struct sorjaro {
-  const char* b;
-  std::size_t n;
-  std::size_t poz = 0;       // start of the current line
-  std::uint64_t sorszam = 1;  // its 1-based number
+// Bytes of text per range of the reader's workers, found by measuring; a shorter text is read
+// on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it, so that the tests can send small
+// texts through many ranges.
+constexpr std::size_t alap_darab = std::size_t{1} << 20;
 
-  bool vege() const { return poz >= n; }
-  bool ures() const { return b[poz] == '\n'; }
-  std::size_t sorvege() const {
-    const void* lf = std::memchr(b + poz, '\n', n - poz);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : n;
+std::size_t darab_meret() {
+  if (const char* ertek = std::getenv("TABLAJOIN_OLVASAS_DARAB")) {
+    std::size_t n = 0;
+    const char* vege = ertek + std::strlen(ertek);
+    const auto [p, hiba] = std::from_chars(ertek, vege, n);
+    if (hiba == std::errc{} && p == vege && n >= 1) return n;
   }
-  // Steps past the line that ends at `vege`.
-  void lep(std::size_t vege) {
-    poz = vege + 1;
-    ++sorszam;
-  }
-  // True when the line after the one ending at `vege` is still in the same block.
-  bool folytatodik(std::size_t vege) const { return vege + 1 < n && b[vege + 1] != '\n'; }
-  // How many lines the block holds from the current line on.
-  std::size_t blokk_sorai() const {
-    std::size_t db = 1;
-    for (std::size_t p = poz;; ++db) {
-      const void* lf = std::memchr(b + p, '\n', n - p);
-      if (lf == nullptr) return db;
-      const auto vege = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
-      if (!folytatodik(vege)) return db;
-      p = vege + 1;
-    }
-  }
-  void ureseket_atlep() {
-    while (!vege() && ures()) lep(poz);
-  }
+  return alap_darab;
+}
+
+// True when the line starting at p holds nothing but its line break (LF, or CR LF).
+// The byte after p must be readable, as the closing NUL of a std::string is.
+bool ures_sor(const char* p) { return p[0] == '\n' || (p[0] == '\r' && p[1] == '\n'); }
+
+// Where the text of the line [eleje, lf) ends: a CR right before the LF belongs to the line
+// break, but not before `vedett`, the LF added behind a last line that had none.
+std::size_t tartalom_vege(const char* b, std::size_t eleje, std::size_t lf, std::size_t vedett) {
+  return lf > eleje && b[lf - 1] == '\r' && lf != vedett ? lf - 1 : lf;
+}
+
+struct ures_hely {
+  std::size_t poz;
+  std::uint64_t elotte;  // line breaks of its range before it
 };
 
-// Writes row [eleje, vege) back at `ir` with its cells stripped, joined by ',', closed by '\n'.
-// `ir` never passes `eleje`, so the text can be rewritten in place. Returns the cell count.
-std::size_t sort_tomorit(char* b, std::size_t& ir, std::size_t eleje, std::size_t vege) {
-  const std::size_t hossz = vege - eleje;
-  std::size_t cellak = 1;
-  if (std::memchr(b + eleje, ' ', hossz) == nullptr) {
-    cellak += static_cast<std::size_t>(std::count(b + eleje, b + vege, ','));
-    if (ir != eleje) std::memmove(b + ir, b + eleje, hossz);
-    ir += hossz;
-  } else {
-    std::size_t p = eleje;
-    for (;;) {
-      const void* vesszo = std::memchr(b + p, ',', vege - p);
-      const std::size_t cella_vege =
-          vesszo ? static_cast<std::size_t>(static_cast<const char*>(vesszo) - b) : vege;
-      const std::string_view cella = tisztitott({b + p, cella_vege - p});
-      std::memmove(b + ir, cella.data(), cella.size());
-      ir += cella.size();
-      if (cella_vege == vege) break;
-      b[ir++] = ',';
-      ++cellak;
-      p = cella_vege + 1;
+// A part of the text that starts at a line start, as a worker finds it before anything is
+// changed: its line breaks, its empty lines, and its first 0x1A, which ends the input.
+struct tartomany {
+  std::size_t eleje = 0;
+  std::size_t vege = 0;
+  std::uint64_t sora = 0;  // the line at `eleje`
+  std::uint64_t sortoresek = 0;
+  std::size_t vag = std::string::npos;
+  std::vector<ures_hely> uresek;
+};
+
+void felmer(const char* b, tartomany& t) {
+  const char* p = b + t.eleje;
+  const char* const vege = b + t.vege;
+  std::uint64_t db = 0;
+  if (ures_sor(p)) t.uresek.push_back({t.eleje, 0});
+  for (;;) {
+    // Empty lines and 0x1A are rare: 64 bytes at a time are only counted, a loop the compiler
+    // turns into vector code, until a block holds one of them.
+    while (vege - p > 64) {
+      unsigned char lf = 0;  // byte counters keep the vector code narrow; 64 fit in one
+      unsigned char jel = 0;
+      for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const auto d = static_cast<unsigned char>(p[i + 1]);
+        lf = static_cast<unsigned char>(lf + (c == '\n'));
+        jel |= static_cast<unsigned char>((c == '\n') & ((d == '\n') | (d == '\r')));
+        jel |= static_cast<unsigned char>(c == 0x1a);
+      }
+      if (jel != 0) break;
+      db += lf;
+      p += 64;
     }
+    for (const char* const resz_vege = std::min(p + 64, vege); p < resz_vege; ++p) {
+      if (*p == '\x1a') {
+        t.vag = static_cast<std::size_t>(p - b);
+        t.sortoresek = db;
+        return;
+      }
+      if (*p == '\n') {
+        ++db;
+        if (p + 1 < vege && ures_sor(p + 1)) t.uresek.push_back({static_cast<std::size_t>(p + 1 - b), db});
+      }
+    }
+    if (p == vege) break;
   }
-  b[ir++] = '\n';
-  return cellak;
+  t.sortoresek = db;
+}
+
+// A block: whole lines [eleje, vege), each closed by '\n'.
+struct blokk {
+  std::size_t eleje;
+  std::size_t vege;
+  std::uint64_t sora;    // the line at `eleje`
+  std::uint64_t vegsor;  // the line at `vege`
+};
+
+// Rewrites row [eleje, vege) in place at `eleje` with its cells stripped of spaces.
+// Returns where the rewritten row ends.
+std::size_t cellakat_tisztit(char* b, std::size_t eleje, std::size_t vege) {
+  std::size_t ir = eleje;
+  for (std::size_t p = eleje;;) {
+    const void* vesszo = std::memchr(b + p, ',', vege - p);
+    const std::size_t cella_vege =
+        vesszo ? static_cast<std::size_t>(static_cast<const char*>(vesszo) - b) : vege;
+    const std::string_view cella = tisztitott({b + p, cella_vege - p});
+    std::memmove(b + ir, cella.data(), cella.size());
+    ir += cella.size();
+    if (cella_vege == vege) return ir;
+    b[ir++] = ',';
+    p = cella_vege + 1;
+  }
+}
+
+// Rows [eleje, vege) of one table, whole lines: how many precede them in the table, the line
+// of the first, and the fewest cells of a row, once they are rewritten.
+struct darab {
+  std::size_t tabla;
+  std::size_t eleje;
+  std::size_t vege;
+  std::size_t elso;
+  std::uint64_t sora;
+  std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();
+  std::size_t leghosszabb = 0;
+};
+
+// Eight bytes of the text as one word, the first byte lowest.
+std::uint64_t szo(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t f = 0;
+    for (int i = 0; i < 8; ++i, w >>= 8) f = (f << 8) | (w & 0xff);
+    w = f;
+  }
+  return w;
+}
+
+// The top bit of every byte of x that is zero, and of no other byte.
+constexpr std::uint64_t nulla_bajtok(std::uint64_t x) {
+  constexpr std::uint64_t m = 0x7f7f7f7f7f7f7f7f;
+  return ~(((x & m) + m) | x | m);
+}
+
+constexpr std::uint64_t mind(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
+
+// Rewrites each row of the piece in place at its own start, as its cells stripped of spaces,
+// joined by ',' and closed by '\n', and records where it starts. A row never grows, so pieces
+// never touch each other's bytes, and the bytes left behind a row are never read again.
+void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& d, bool jelez) {
+  char* p = b + d.eleje;
+  char* const vege = b + d.vege;
+  std::uint64_t sor = d.sora;
+  while (p < vege) {
+    // The row's commas and spaces and its end, eight bytes at a time while the piece has them.
+    char* q = p;
+    std::size_t vesszok = 0;
+    std::uint64_t szokoz = 0;
+    for (;;) {
+      if (vege - q < 8) {
+        for (; *q != '\n'; ++q) {
+          vesszok += *q == ',';
+          szokoz |= *q == ' ';
+        }
+        break;
+      }
+      const std::uint64_t w = szo(q);
+      const std::uint64_t lf = nulla_bajtok(w ^ mind('\n'));
+      const std::uint64_t elotte = lf == 0 ? ~std::uint64_t{0} : (lf & (0 - lf)) - 1;
+      vesszok += static_cast<std::size_t>(std::popcount(nulla_bajtok(w ^ mind(',')) & elotte));
+      szokoz |= nulla_bajtok(w ^ mind(' ')) & elotte;
+      if (lf != 0) {
+        q += std::countr_zero(lf) / 8;
+        break;
+      }
+      q += 8;
+    }
+    const auto eleje = static_cast<std::size_t>(p - b);
+    const std::size_t szoveg_vege = tartalom_vege(b, eleje, static_cast<std::size_t>(q - b), vedett);
+    b[szokoz != 0 ? cellakat_tisztit(b, eleje, szoveg_vege) : szoveg_vege] = '\n';
+    *kezdet++ = eleje;
+    d.legrovidebb = std::min(d.legrovidebb, vesszok + 1);
+    d.leghosszabb = std::max(d.leghosszabb, vesszok + 1);
+    if (jelez) haladas_all(sor);
+    ++sor;
+    p = q + 1;
+  }
 }
 
 }  // namespace
@@ -132,81 +227,158 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
                              std::vector<tabla>& tablak) {
   auto tar = std::make_shared<std::string>(std::move(szoveg));
   std::string& s = *tar;
-  if (const std::size_t veg = s.find('\x1a'); veg != std::string::npos) s.resize(veg);
-  cr_lf_bol_lf(s);
 
-  char* const b = s.data();
-  sorjaro sj{b, s.size()};
-  sj.ureseket_atlep();
-  if (sj.vege()) return "Ures a bemeneti fajl!";
-
-  // The join list block.
-  const std::size_t join_eleje = sj.poz;
-  const std::uint64_t join_sora = sj.sorszam;
-  std::size_t vege = sj.sorvege();
-  while (sj.folytatodik(vege)) {
-    sj.lep(vege);
-    vege = sj.sorvege();
+  // Ranges begin at line starts, so that each worker sees whole lines; they follow from the
+  // text alone, and nothing read depends on them.
+  std::vector<tartomany> tartomanyok;
+  {
+    const std::size_t hossz = darab_meret();
+    const char* const b = s.data();
+    const std::size_t n = s.size();
+    for (std::size_t eleje = 0; eleje < n;) {
+      std::size_t vege = n;
+      if (n - eleje > hossz) {
+        const std::size_t tol = eleje + hossz - 1;
+        if (const void* lf = std::memchr(b + tol, '\n', n - tol))
+          vege = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+      }
+      tartomany t;
+      t.eleje = eleje;
+      t.vege = vege;
+      tartomanyok.push_back(std::move(t));
+      eleje = vege;
+    }
+    parhuzamosan(tartomanyok.size(), [&](std::size_t i) { felmer(b, tartomanyok[i]); });
   }
-  const std::string_view join_blokk(b + join_eleje, vege - join_eleje);
-  if (vege < sj.n) sj.lep(vege); else sj.poz = sj.n;
-  const std::size_t nyito = join_blokk.find('(');
-  if (nyito == std::string_view::npos) return hiba_a_sorban("join lista", join_sora, "(");
-  std::string_view nevek = join_blokk.substr(nyito + 1);
-  nevek = nevek.substr(0, nevek.find(')'));
-  std::vector<std::string> uj_join_lista = tisztitott_darabok(nevek);
 
-  // The table blocks. Rows are rewritten in place at `ir`, behind everything already read.
+  // The first 0x1A ends the input. A last line without a line break gets one, so that every
+  // row can be closed by '\n' within its own bytes; its CR stays an ordinary byte.
+  std::uint64_t sor = 1;
+  for (std::size_t i = 0; i < tartomanyok.size(); ++i) {
+    tartomany& t = tartomanyok[i];
+    t.sora = sor;
+    sor += t.sortoresek;
+    if (t.vag != std::string::npos) {
+      s.resize(t.vag);
+      tartomanyok.resize(i + 1);
+      break;
+    }
+  }
+  std::size_t vedett = std::string::npos;
+  if (!s.empty() && s.back() != '\n') {
+    s.push_back('\n');
+    vedett = s.size() - 1;
+    ++sor;
+  }
+  if (!tartomanyok.empty()) tartomanyok.back().vege = s.size();
+  char* const b = s.data();
+
+  // Blocks lie between the empty lines.
+  std::vector<blokk> blokkok;
+  {
+    std::size_t eleje = 0;
+    std::uint64_t sora = 1;
+    const auto lezar = [&](std::size_t vege, std::uint64_t vegsor) {
+      if (vege > eleje) blokkok.push_back({eleje, vege, sora, vegsor});
+    };
+    for (const tartomany& t : tartomanyok) {
+      for (const ures_hely& u : t.uresek) {
+        lezar(u.poz, t.sora + u.elotte);
+        eleje = u.poz + (b[u.poz] == '\n' ? 1 : 2);
+        sora = t.sora + u.elotte + 1;
+      }
+    }
+    lezar(s.size(), sor);
+  }
+  if (blokkok.empty()) return "Ures a bemeneti fajl!";
+
+  // The join list: the text of the block up to the first ')' behind its first '(', its lines
+  // joined by '\n'.
+  std::vector<std::string> uj_join_lista;
+  {
+    const blokk& j = blokkok[0];
+    std::string szoveg;
+    std::size_t nyito = std::string::npos;
+    std::size_t zaro = std::string::npos;
+    for (std::size_t p = j.eleje; p < j.vege && zaro == std::string::npos;) {
+      const auto lf = static_cast<std::size_t>(static_cast<const char*>(std::memchr(b + p, '\n', j.vege - p)) - b);
+      const std::size_t eddig = szoveg.size();
+      if (p > j.eleje) szoveg += '\n';
+      szoveg.append(b + p, tartalom_vege(b, p, lf, vedett) - p);
+      if (nyito == std::string::npos) nyito = szoveg.find('(', eddig);
+      if (nyito != std::string::npos) zaro = szoveg.find(')', std::max(eddig, nyito + 1));
+      p = lf + 1;
+    }
+    if (nyito == std::string::npos) return hiba_a_sorban("join lista", j.sora, "(");
+    const std::string_view nevek(szoveg);
+    uj_join_lista = tisztitott_darabok(zaro == std::string::npos ? nevek.substr(nyito + 1)
+                                                                 : nevek.substr(nyito + 1, zaro - nyito - 1));
+  }
+
+  // The headers, one table after the other; each table's rows become pieces of work, cut
+  // where the ranges are cut.
   std::vector<tabla> uj_tablak;
-  std::size_t ir = 0;
-  for (;;) {
-    sj.ureseket_atlep();
-    if (sj.vege()) break;
-    const std::size_t blokk_eleje = sj.poz;
-    const std::uint64_t blokk_sora = sj.sorszam;
-    // The header runs to the first ')' that a line break inside the block follows.
-    std::string_view fej;
-    bool van_torzs = false;
+  std::vector<darab> darabok;
+  std::size_t r = 0;
+  for (std::size_t bi = 1; bi < blokkok.size(); ++bi) {
+    const blokk& bl = blokkok[bi];
+    // The header runs to the first ')' that ends a line.
+    std::string fej;
+    std::size_t p = bl.eleje;
+    std::uint64_t sora = bl.sora;
     for (;;) {
-      vege = sj.sorvege();
-      const bool folytatodik = sj.folytatodik(vege);
+      const auto lf = static_cast<std::size_t>(static_cast<const char*>(std::memchr(b + p, '\n', bl.vege - p)) - b);
+      const std::size_t vege = tartalom_vege(b, p, lf, vedett);
+      ++sora;
       if (b[vege - 1] == ')') {
-        // A last line ending in ')' is a header without rows: how a table without rows is written.
-        fej = {b + blokk_eleje, vege - 1 - blokk_eleje};
-        van_torzs = folytatodik;
-        if (folytatodik) sj.lep(vege);
+        fej.append(b + p, vege - 1 - p);
+        p = lf + 1;
         break;
       }
-      if (!folytatodik) return hiba_a_sorban("tablafej", blokk_sora, ")");
-      sj.lep(vege);
+      if (lf + 1 == bl.vege) return hiba_a_sorban("tablafej", bl.sora, ")");
+      fej.append(b + p, vege - p);
+      fej += '\n';
+      p = lf + 1;
     }
     const std::size_t fej_nyito = fej.find('(');
-    if (fej_nyito == std::string_view::npos) return hiba_a_sorban("tablafej", blokk_sora, "(");
+    if (fej_nyito == std::string::npos) return hiba_a_sorban("tablafej", bl.sora, "(");
 
     tabla t;
-    t.nev = std::string(fej.substr(0, fej_nyito));
-    t.oszlopok = tisztitott_darabok(fej.substr(fej_nyito + 1));
+    t.nev = fej.substr(0, fej_nyito);
+    t.oszlopok = tisztitott_darabok(std::string_view(fej).substr(fej_nyito + 1));
     t.sorok.tar = tar;
-    if (van_torzs) {
-      t.sorok.elso_sor = sj.sorszam;
-      const std::size_t sorok = sj.blokk_sorai();
+    // A block that is only a header line is a table without rows: how one is written.
+    if (p < bl.vege) {
+      t.sorok.elso_sor = sora;
+      const auto sorok = static_cast<std::size_t>(bl.vegsor - sora);
       t.sorok.kezdet.reserve(sorok);
       nagy_lapokat_ker(t.sorok.kezdet.data(), sorok * sizeof(std::uint64_t));
+      t.sorok.kezdet.resize(sorok);
+      while (tartomanyok[r].vege <= p) ++r;
       for (;;) {
-        haladas_all(sj.sorszam);
-        vege = sj.sorvege();
-        t.sorok.kezdet.push_back(ir);
-        const std::size_t cellak = sort_tomorit(b, ir, sj.poz, vege);
-        t.sorok.legrovidebb = std::min(t.sorok.legrovidebb, cellak);
-        t.sorok.leghosszabb = std::max(t.sorok.leghosszabb, cellak);
-        if (!sj.folytatodik(vege)) break;
-        sj.lep(vege);
+        const tartomany& tr = tartomanyok[r];
+        const std::size_t eleje = std::max(p, tr.eleje);
+        const std::uint64_t eleje_sora = eleje == p ? sora : tr.sora;
+        darabok.push_back({uj_tablak.size(), eleje, std::min(bl.vege, tr.vege),
+                           static_cast<std::size_t>(eleje_sora - sora), eleje_sora});
+        if (tr.vege >= bl.vege) break;
+        ++r;
       }
     }
-    if (vege < sj.n) sj.lep(vege); else sj.poz = sj.n;
     uj_tablak.push_back(std::move(t));
   }
-  s.resize(ir);
+
+  const std::thread::id hivo = std::this_thread::get_id();
+  parhuzamosan(darabok.size(), [&](std::size_t i) {
+    darab& d = darabok[i];
+    darabot_tomorit(b, vedett, uj_tablak[d.tabla].sorok.kezdet.data() + d.elso, d,
+                    std::this_thread::get_id() == hivo);
+  });
+  for (const darab& d : darabok) {
+    sortar& sorok = uj_tablak[d.tabla].sorok;
+    sorok.legrovidebb = std::min(sorok.legrovidebb, d.legrovidebb);
+    sorok.leghosszabb = std::max(sorok.leghosszabb, d.leghosszabb);
+  }
 
   join_lista = std::move(uj_join_lista);
   tablak.insert(tablak.end(), std::make_move_iterator(uj_tablak.begin()),
