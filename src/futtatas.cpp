@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "haladas.h"
@@ -87,6 +89,11 @@ bool mind_kiir(int fd, std::string_view s) {
 }
 
 [[noreturn]] void elfogyott() {
+  // Workers may run out of memory at the same moment: one tells it, the others wait for the end.
+  static std::atomic_flag mar_jelezve = ATOMIC_FLAG_INIT;
+  if (mar_jelezve.test_and_set()) {
+    for (;;) ::pause();
+  }
   kimenet_veszhelyzetben_elvet();
   haladas_torol();
   if (!mind_kiir(uzenet_fd, elfogyott_a_memoria)) {
@@ -136,6 +143,8 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
 
 int futtat(int argc, char** argv) {
   std::set_new_handler(elfogyott);
+  // A thread that cannot be started for want of memory ends the run the same way.
+  std::set_terminate(elfogyott);
   // A closed pipe or a file-size limit must surface as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
