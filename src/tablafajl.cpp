@@ -457,7 +457,8 @@ void urit(kimenet& k) {
   }
   k.kiirt += k.hossz;
   k.hossz = 0;
-  haladas_all(k.kiirt);
+  // A text in memory may be a worker's piece; only the output itself is progress.
+  if (k.memoria == nullptr) haladas_all(k.kiirt);
 }
 
 // True when `mappa` is this process's own folder of open descriptors, whatever path led there
