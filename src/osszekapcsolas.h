@@ -22,8 +22,8 @@ struct kimenet_cel {
 /// bytes a piece may grow to before the rest of it is left to the writing thread, so that a
 /// left row with very many matches cannot make memory grow with the result. Variables so that
 /// tests can send small inputs down that path.
-inline std::size_t eredmeny_darab_sorai = 8192;
-inline std::uint64_t eredmeny_darab_korlat = std::uint64_t{16} << 20;
+inline std::size_t eredmeny_darab_sorai = 4096;
+inline std::uint64_t eredmeny_darab_korlat = std::uint64_t{4} << 20;
 
 /// What is left of the entries of a join list once rows that no result row uses are dropped.
 struct szukites {

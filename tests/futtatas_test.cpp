@@ -255,8 +255,8 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     std::string ki;
     const futas_eredmeny f = memoriaban_futtat(be, ki);
     szalak_beallit(0);
-    eredmeny_darab_sorai = 8192;
-    eredmeny_darab_korlat = std::uint64_t{16} << 20;
+    eredmeny_darab_sorai = 4096;
+    eredmeny_darab_korlat = std::uint64_t{4} << 20;
     lanc_darab_sorai = 16384;
     iras_darab_sorai = 32768;
     index_darab_sorai = 65536;
@@ -272,7 +272,7 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
       tablak.push_back(tablava(join_lista.back(), veletlen_tabla(v, 4, 40, 20, true)));
     }
     const std::string be = szovegbe_ir(join_lista, tablak, tabla{});
-    const auto vart = futtat_igy(be, 1, 8192, std::uint64_t{16} << 20);
+    const auto vart = futtat_igy(be, 1, 4096, std::uint64_t{4} << 20);
     for (const auto& [szalak, sorai, korlat] :
          {std::tuple<std::size_t, std::size_t, std::uint64_t>{2, 1, 1}, {3, 3, 40}, {5, 7, 1 << 20}}) {
       ASSERT_EQ(futtat_igy(be, szalak, sorai, korlat), vart)
