@@ -43,9 +43,10 @@ std::vector<std::string> tisztitott_darabok(std::string_view szoveg) {
   return {darabok.begin(), darabok.end()};
 }
 
-// Bytes of text per range of the reader's workers, found by measuring; a shorter text is read
-// on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it, so that the tests can send small
-// texts through many ranges.
+// Bytes of text per range of the reader's workers. Measured on two cores: from four ranges on,
+// two threads read faster than one (1.5 times from 12 MB on), below that they gain nothing or
+// lose, so a shorter text is read on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it,
+// so that the tests can send small texts through many ranges.
 constexpr std::size_t alap_darab = std::size_t{1} << 20;
 
 std::size_t darab_meret() {
@@ -238,9 +239,10 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   // text alone, and nothing read depends on them.
   std::vector<tartomany> tartomanyok;
   {
-    const std::size_t hossz = darab_meret();
     const char* const b = s.data();
     const std::size_t n = s.size();
+    const std::size_t darab = darab_meret();
+    const std::size_t hossz = n / 4 < darab ? n : darab;
     for (std::size_t eleje = 0; eleje < n;) {
       std::size_t vege = n;
       if (n - eleje > hossz) {
