@@ -38,8 +38,9 @@ std::string tablafajl(std::size_t n, bool ismetlodo) {
   return s;
 }
 
-// The reader on st.range(1) threads (0: as many as the machine has). The text is copied for
-// each read, as the reader takes it over, outside the timing.
+// The reader on st.range(1) threads (0: as many as the machine has), timed by the clock on the
+// wall, as the workers' time is not this thread's. The text is copied for each read, as the
+// reader takes it over, outside the timing.
 void olvasas(benchmark::State& st) {
   const std::string be = tablafajl(static_cast<std::size_t>(st.range(0)), false);
   szalak_beallit(static_cast<std::size_t>(st.range(1)));
@@ -124,6 +125,7 @@ void futas_sok_sok(benchmark::State& st) { egesz_futas(st, true); }
 BENCHMARK(olvasas)
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {1, 2}})
     ->ArgNames({"n", "szalak"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(join_elokeszites)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(join_egy_egy)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -42,9 +43,10 @@ std::vector<std::string> tisztitott_darabok(std::string_view szoveg) {
   return {darabok.begin(), darabok.end()};
 }
 
-// Bytes of text per range of the reader's workers, found by measuring; a shorter text is read
-// on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it, so that the tests can send small
-// texts through many ranges.
+// Bytes of text per range of the reader's workers. Measured on two cores: from four ranges on,
+// two threads read faster than one (1.5 times from 12 MB on), below that they gain nothing or
+// lose, so a shorter text is read on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it,
+// so that the tests can send small texts through many ranges.
 constexpr std::size_t alap_darab = std::size_t{1} << 20;
 
 std::size_t darab_meret() {
@@ -176,6 +178,13 @@ constexpr std::uint64_t nulla_bajtok(std::uint64_t x) {
   return ~(((x & m) + m) | x | m);
 }
 
+// How many bytes have their top bit set in a mask of nulla_bajtok: the flags moved to the
+// bottom of each byte are summed in the top byte by one multiplication. std::popcount would be
+// a library call on processors without its instruction.
+constexpr std::size_t bajtok_szama(std::uint64_t maszk) {
+  return static_cast<std::size_t>(((maszk >> 7) * 0x0101010101010101) >> 56);
+}
+
 constexpr std::uint64_t mind(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
 
 // Rewrites each row of the piece in place at its own start, as its cells stripped of spaces,
@@ -201,7 +210,7 @@ void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& 
       const std::uint64_t w = szo(q);
       const std::uint64_t lf = nulla_bajtok(w ^ mind('\n'));
       const std::uint64_t elotte = lf == 0 ? ~std::uint64_t{0} : (lf & (0 - lf)) - 1;
-      vesszok += static_cast<std::size_t>(std::popcount(nulla_bajtok(w ^ mind(',')) & elotte));
+      vesszok += bajtok_szama(nulla_bajtok(w ^ mind(',')) & elotte);
       szokoz |= nulla_bajtok(w ^ mind(' ')) & elotte;
       if (lf != 0) {
         q += std::countr_zero(lf) / 8;
@@ -232,9 +241,10 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   // text alone, and nothing read depends on them.
   std::vector<tartomany> tartomanyok;
   {
-    const std::size_t hossz = darab_meret();
     const char* const b = s.data();
     const std::size_t n = s.size();
+    const std::size_t darab = darab_meret();
+    const std::size_t hossz = n / 4 < darab ? n : darab;
     for (std::size_t eleje = 0; eleje < n;) {
       std::size_t vege = n;
       if (n - eleje > hossz) {
@@ -248,8 +258,17 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
       tartomanyok.push_back(std::move(t));
       eleje = vege;
     }
-    parhuzamosan(tartomanyok.size(), [&](std::size_t i) { felmer(b, tartomanyok[i]); });
   }
+  // A text of one range stays on this thread: starting workers would cost more than they save.
+  const auto munkak = [tobb = tartomanyok.size() > 1](std::size_t db,
+                                                      const std::function<void(std::size_t)>& munka) {
+    if (tobb) {
+      parhuzamosan(db, munka);
+    } else {
+      for (std::size_t i = 0; i < db; ++i) munka(i);
+    }
+  };
+  munkak(tartomanyok.size(), [&](std::size_t i) { felmer(s.data(), tartomanyok[i]); });
 
   // The first 0x1A ends the input. A last line without a line break gets one, so that every
   // row can be closed by '\n' within its own bytes; its CR stays an ordinary byte.
@@ -319,6 +338,7 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   // where the ranges are cut.
   std::vector<tabla> uj_tablak;
   std::vector<darab> darabok;
+  std::vector<std::size_t> sorszamok;  // rows of each table
   std::size_t r = 0;
   for (std::size_t bi = 1; bi < blokkok.size(); ++bi) {
     const blokk& bl = blokkok[bi];
@@ -348,12 +368,10 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
     t.oszlopok = tisztitott_darabok(std::string_view(fej).substr(fej_nyito + 1));
     t.sorok.tar = tar;
     // A block that is only a header line is a table without rows: how one is written.
+    std::size_t sorok = 0;
     if (p < bl.vege) {
       t.sorok.elso_sor = sora;
-      const auto sorok = static_cast<std::size_t>(bl.vegsor - sora);
-      t.sorok.kezdet.reserve(sorok);
-      nagy_lapokat_ker(t.sorok.kezdet.data(), sorok * sizeof(std::uint64_t));
-      t.sorok.kezdet.resize(sorok);
+      sorok = static_cast<std::size_t>(bl.vegsor - sora);
       while (tartomanyok[r].vege <= p) ++r;
       for (;;) {
         const tartomany& tr = tartomanyok[r];
@@ -365,11 +383,20 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
         ++r;
       }
     }
+    sorszamok.push_back(sorok);
     uj_tablak.push_back(std::move(t));
   }
 
+  // Filling the row starts with zeros costs the pages' first touch: a table to a worker.
+  munkak(uj_tablak.size(), [&](std::size_t i) {
+    std::vector<std::uint64_t>& kezdet = uj_tablak[i].sorok.kezdet;
+    kezdet.reserve(sorszamok[i]);
+    nagy_lapokat_ker(kezdet.data(), sorszamok[i] * sizeof(std::uint64_t));
+    kezdet.resize(sorszamok[i]);
+  });
+
   const std::thread::id hivo = std::this_thread::get_id();
-  parhuzamosan(darabok.size(), [&](std::size_t i) {
+  munkak(darabok.size(), [&](std::size_t i) {
     darab& d = darabok[i];
     darabot_tomorit(b, vedett, uj_tablak[d.tabla].sorok.kezdet.data() + d.elso, d,
                     std::this_thread::get_id() == hivo);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -17,12 +18,21 @@
 
 namespace {
 
-// 0: no allocation fails; otherwise the allocation that this counts down to.
-long hatravan = 0;
+// 0: no allocation fails; otherwise the allocation that this counts down to. Atomic, as the
+// reader's and the join's workers allocate too.
+std::atomic<long> hatravan{0};
+
+bool ez_hibazik() {
+  long h = hatravan.load(std::memory_order_relaxed);
+  while (h != 0) {
+    if (hatravan.compare_exchange_weak(h, h - 1, std::memory_order_relaxed)) return h == 1;
+  }
+  return false;
+}
 
 void* foglal(std::size_t n) {
   for (;;) {
-    if (hatravan == 0 || --hatravan != 0) {
+    if (!ez_hibazik()) {
       if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
     }
     const std::new_handler kezelo = std::get_new_handler();
@@ -57,7 +67,7 @@ kimenetel gyerekben_futtat(const segito::mappa& m, long hanyadik) {
     if (::chdir(m.ut.c_str()) != 0) ::_exit(99);
     char nev[] = "tablajoin", be[] = "be.txt", ki[] = "ki.txt";
     char* argv[] = {nev, be, ki, nullptr};
-    hatravan = hanyadik;
+    hatravan.store(hanyadik, std::memory_order_relaxed);
     const int kod = futtat(3, argv);
     ::_exit(kod);
   }
