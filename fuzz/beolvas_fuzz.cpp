@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     for (std::size_t i = 0; i < sorok_szama(tb.sorok); ++i) {
       const std::string_view sor = sor_szovege(tb.sorok, i);
       ellenoriz(sor.find_first_of("\n\x1a") == std::string_view::npos);
-      cellakra_bont(sor, cellak);
+      sort_bont(tb.sorok, i, cellak);
       // A row is never an empty line: that would have ended the block.
       ellenoriz(!(cellak.size() == 1 && cellak[0].empty()));
       for (const std::string_view c : cellak) ellenoriz(tisztitott(c) == c);

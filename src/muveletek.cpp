@@ -55,24 +55,20 @@ std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
   return kever(h);
 }
 
-// True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row for every k. The
-// row must hold every such cell, and sor_poz must grow: one walk along the row then reaches
-// them all, however wide the row.
+// True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row `sor` of `s` for
+// every k. The row must hold every such cell, and sor_poz must grow: one walk along the row
+// then reaches them all, however wide the row.
 bool kulcs_egyezik(const std::vector<std::string_view>& cellak,
-                   const std::vector<std::size_t>& cellak_poz, std::string_view sor,
+                   const std::vector<std::size_t>& cellak_poz, const sortar& s, std::size_t sor,
                    const std::vector<std::size_t>& sor_poz) {
-  const char* p = sor.data();
-  const char* const vege = p + sor.size();
-  std::size_t poz = 0;
-  for (std::size_t k = 0; k < sor_poz.size(); ++k) {
-    for (; poz < sor_poz[k]; ++poz)
-      p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(vege - p))) + 1;
-    const void* v = std::memchr(p, ',', static_cast<std::size_t>(vege - p));
-    const char* const cella_vege = v ? static_cast<const char*>(v) : vege;
-    if (cellak[cellak_poz[k]] != std::string_view(p, static_cast<std::size_t>(cella_vege - p)))
-      return false;
-  }
-  return true;
+  std::size_t poz = 0, k = 0;
+  bool egyezik = true;
+  cellankent(sor_eleje(s, sor), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+    if (poz++ < sor_poz[k]) return true;
+    egyezik = cellak[cellak_poz[k]] == std::string_view(eleje, static_cast<std::size_t>(vege - eleje));
+    return egyezik && ++k < sor_poz.size();
+  });
+  return egyezik;
 }
 
 // The first pair whose position `poz` a row of `cellak` cells lacks; the number of pairs
@@ -131,7 +127,7 @@ std::optional<rovid_sor> rovid_sort_keres(const lanc& bal, const tabla& jobb,
   std::unordered_map<el, std::size_t, el_hash> gyerek;
   gyerek.reserve(nj);
   for (std::size_t r = 0; r < nj; ++r) {
-    cellakra_bont(sor_szovege(jobb.sorok, r), j);
+    sort_bont(jobb.sorok, r, j);
     const std::size_t m = elso_hianyzo_par(terv.jobb_poz, j.size());
     const std::size_t mely =
         m < parok ? std::min(m, bal_mely) : (van_rovid_bal ? rovid_bal_mely : 0);
@@ -218,7 +214,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
         h.teljes.resize(vege - eleje);
         std::vector<std::string_view> cellak;
         for (std::size_t k = eleje; k < vege; ++k) {
-          cellakra_bont(sor_szovege(jobb.sorok, sora(k)), cellak);
+          sort_bont(jobb.sorok, sora(k), cellak);
           h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
           if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz);
         }
@@ -250,11 +246,11 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
             if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
             const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
             if (!bontva) {
-              cellakra_bont(sor_szovege(jobb.sorok, r), j);
+              sort_bont(jobb.sorok, r, j);
               bontva = true;
             }
-            const bool egyezik = kulcs_egyezik(
-                j, terv.jobb_poz, sor_szovege(jobb.sorok, kepviselo[g]), terv.jobb_poz);
+            const bool egyezik =
+                kulcs_egyezik(j, terv.jobb_poz, jobb.sorok, kepviselo[g], terv.jobb_poz);
             if (egyezik) {
               csoportja[k] = g;
               break;
@@ -406,8 +402,7 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
-        if (!kulcs_egyezik(b, terv.bal_poz, sor_szovege(jobb.sorok, terv.sorrend[elso_r]),
-                           terv.jobb_poz))
+        if (!kulcs_egyezik(b, terv.bal_poz, jobb.sorok, terv.sorrend[elso_r], terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
                   std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
@@ -452,18 +447,16 @@ lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai) {
 
 namespace {
 
-// Appends the cells of a stored row, leaving out the positions marked in `kihagy`.
-void cellakat_hozzafuz(std::string_view sor, const std::vector<char>& kihagy,
+// Appends the cells of row i of s, leaving out the positions marked in `kihagy`.
+void cellakat_hozzafuz(const sortar& s, std::size_t i, const std::vector<char>& kihagy,
                        std::vector<std::string_view>& cellak) {
-  const char* p = sor.data();
-  const char* const vege = p + sor.size();
-  for (std::size_t poz = 0;; ++poz) {
-    const char* cella_vege = elso_ilyen(p, vege, ',');
+  std::size_t poz = 0;
+  cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
     if (poz >= kihagy.size() || !kihagy[poz])
-      cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
-    if (cella_vege == vege) return;
-    p = cella_vege + 1;
-  }
+      cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+    ++poz;
+    return true;
+  });
 }
 
 std::size_t cellak_szama(std::string_view sor) {
@@ -475,14 +468,13 @@ std::size_t cellak_szama(std::string_view sor) {
 void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak) {
   const std::size_t db = l.tablak.size();
   if (db == 1) {
-    cellakra_bont(sor_szovege(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor]),
-                  cellak);
+    sort_bont(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor], cellak);
     return;
   }
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
-  cellakra_bont(sor_szovege(l.tablak[0]->sorok, szamok[0]), cellak);
+  sort_bont(l.tablak[0]->sorok, szamok[0], cellak);
   for (std::size_t t = 1; t < db; ++t)
-    cellakat_hozzafuz(sor_szovege(l.tablak[t]->sorok, szamok[t]), l.parban[t - 1], cellak);
+    cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
 }
 
 sor_forrasa lanc_sor_forrasa(const lanc& l, std::size_t sor) {
@@ -591,7 +583,7 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
   join_bejar(bal, jobb, terv, [&](std::size_t l, std::span<const std::uint32_t> jobbak,
                                   const std::vector<std::string_view>& b) {
     for (std::uint32_t r : jobbak) {
-      cellakra_bont(sor_szovege(jobb.sorok, r), j);
+      sort_bont(jobb.sorok, r, j);
       join_sort_epit(b, j, terv, sor);
       sor_hozzaad(e.eredmeny.sorok, sor,
                   helyek_kellenek ? join_sor_forrasa(bal, l, b.size(), jobb, r, j.size()).sor : 0);
@@ -611,17 +603,15 @@ std::uint16_t ujjlenyomata(std::uint64_t h) {
   return u != 0 ? u : 1;
 }
 
-// The first `db` cells of the stored row at p (all when it has fewer): one scan, where cutting
-// the whole row would first look for its end and then walk it again.
-void elejet_bont(const char* p, std::size_t db, std::vector<std::string_view>& cellak) {
+// The first `db` cells of row i of s (all when it has fewer): the walk stops there, where
+// cutting the whole row would go on to its end.
+void elejet_bont(const sortar& s, std::size_t i, std::size_t db,
+                 std::vector<std::string_view>& cellak) {
   cellak.clear();
-  for (;;) {
-    const char* vege = p;
-    while (*vege != ',' && *vege != '\n') ++vege;
-    cellak.emplace_back(p, static_cast<std::size_t>(vege - p));
-    if (*vege == '\n' || cellak.size() >= db) return;
-    p = vege + 1;
-  }
+  cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+    cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+    return cellak.size() < db;
+  });
 }
 
 }  // namespace
@@ -646,7 +636,6 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
   std::size_t kell = 0;  // the cells a row is cut into
   for (std::size_t f = 0; f < szurok; ++f)
     for (const std::size_t p : *szuroja(f).poz) kell = std::max(kell, p + 1);
-  const char* const szoveg = t.sorok.tar->data();
   std::vector<std::uint64_t> hashek(szuro_csomag * szurok);  // row i of a batch: i * szurok + f
   std::vector<std::string_view> cellak;
   std::vector<std::uint32_t> maradt;
@@ -657,7 +646,7 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
     // batch are asked for together as soon as their hashes are known.
     for (std::size_t i = 0; i < db; ++i) {
       const std::size_t k = elso + i;
-      elejet_bont(szoveg + t.sorok.kezdet[sorai != nullptr ? (*sorai)[k] : k], kell, cellak);
+      elejet_bont(t.sorok, sorai != nullptr ? (*sorai)[k] : k, kell, cellak);
       for (std::size_t f = 0; f < szurok; ++f) {
         const szuro_oszlopai& sz = szuroja(f);
         const std::uint64_t h = kulcs_hash(cellak, *sz.poz);
@@ -750,7 +739,7 @@ std::optional<std::size_t> rendez(tabla& t) {
   std::vector<std::string_view> cellak, ki;
   if (t.sorok.legrovidebb < n) {
     for (std::size_t i = 0; i < db; ++i) {
-      cellakra_bont(sor_szovege(t.sorok, i), cellak);
+      sort_bont(t.sorok, i, cellak);
       if (cellak.size() < n) return i;
     }
   }
@@ -761,7 +750,7 @@ std::optional<std::size_t> rendez(tabla& t) {
   sortar uj;
   uj.elso_sor = t.sorok.elso_sor;
   for (std::size_t i = 0; i < db; ++i) {
-    cellakra_bont(sor_szovege(t.sorok, i), cellak);
+    sort_bont(t.sorok, i, cellak);
     rendezett_sor(cellak, sorrend, ki);
     sor_hozzaad(uj, ki);
   }

@@ -106,7 +106,7 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje = 0,
           const std::vector<std::string_view>& b) {
         if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
         for (const std::uint32_t r : jobbak) {
-          cellakra_bont(sor_szovege(u.jobb->sorok, r), j);
+          sort_bont(u.jobb->sorok, r, j);
           if (!sor(b, &j, l, r)) return false;
         }
         return true;

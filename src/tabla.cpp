@@ -50,7 +50,7 @@ void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::ui
 
 std::vector<std::string> sor_cellai(const sortar& s, std::size_t i) {
   std::vector<std::string_view> cellak;
-  cellakra_bont(sor_szovege(s, i), cellak);
+  sort_bont(s, i, cellak);
   return {cellak.begin(), cellak.end()};
 }
 

@@ -2,6 +2,7 @@
 // The table record every unit handles, its compact row store, and the two text helpers
 // (`darabol`, `tisztit`) with which the table file is taken apart. Nothing here does I/O.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,22 +37,75 @@ struct tabla {
 
 inline std::size_t sorok_szama(const sortar& s) { return s.kezdet.size(); }
 
-/// The first `c` in [p, vege), or vege. Rows and cells are mostly a few bytes long, where a
-/// plain loop beats a call to memchr; longer ones still get memchr.
-inline const char* elso_ilyen(const char* p, const char* vege, char c) {
-  for (const char* rovid_vege = p + 16 < vege ? p + 16 : vege; p < rovid_vege; ++p)
-    if (*p == c) return p;
-  if (p == vege) return vege;
-  const void* talalt = std::memchr(p, c, static_cast<std::size_t>(vege - p));
-  return talalt ? static_cast<const char*>(talalt) : vege;
+/// Eight bytes of a text as one word, the first byte lowest.
+inline std::uint64_t szo(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t f = 0;
+    for (int i = 0; i < 8; ++i, w >>= 8) f = (f << 8) | (w & 0xff);
+    w = f;
+  }
+  return w;
 }
+
+/// The top bit of every byte of x that is zero, and of no other byte.
+constexpr std::uint64_t nulla_bajtok(std::uint64_t x) {
+  constexpr std::uint64_t m = 0x7f7f7f7f7f7f7f7f;
+  return ~(((x & m) + m) | x | m);
+}
+
+/// A word of eight bytes `c`.
+constexpr std::uint64_t mind(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
+
+/// Calls cella(eleje, vege) for each cell of the stored row that starts at p, left to right,
+/// until it returns false or the row's '\n' ends it. Eight bytes are looked at a time, never
+/// beyond `szoveg_vege`, the end of the text that holds the row: every row is closed by '\n'
+/// inside that text, so the last few bytes can go one by one.
+template <class F>
+inline void cellankent(const char* p, const char* szoveg_vege, F&& cella) {
+  const char* eleje = p;
+  while (szoveg_vege - p >= 8) {
+    const std::uint64_t w = szo(p);
+    const std::uint64_t lf = nulla_bajtok(w ^ mind('\n'));
+    for (std::uint64_t m = nulla_bajtok(w ^ mind(',')) | lf; m != 0; m &= m - 1) {
+      const int bit = std::countr_zero(m);
+      const char* const vege = p + bit / 8;
+      if (!cella(eleje, vege) || (lf >> bit & 1) != 0) return;
+      eleje = vege + 1;
+    }
+    p += 8;
+  }
+  for (;; ++p) {
+    if (*p != ',' && *p != '\n') continue;
+    if (!cella(eleje, p) || *p == '\n') return;
+    eleje = p + 1;
+  }
+}
+
+/// Where row i starts, and the end of the text that holds it (see cellankent).
+inline const char* sor_eleje(const sortar& s, std::size_t i) { return s.tar->data() + s.kezdet[i]; }
+inline const char* szoveg_vege(const sortar& s) { return s.tar->data() + s.tar->size(); }
 
 /// Row i as stored: its cells joined by ','.
 inline std::string_view sor_szovege(const sortar& s, std::size_t i) {
-  const std::string& t = *s.tar;
-  const char* eleje = t.data() + s.kezdet[i];
-  const char* vege = elso_ilyen(eleje, t.data() + t.size(), '\n');
-  return {eleje, static_cast<std::size_t>(vege - eleje)};
+  const char* const eleje = sor_eleje(s, i);
+  const char* const vege = szoveg_vege(s);
+  const char* p = eleje;
+  for (; vege - p >= 8; p += 8)
+    if (const std::uint64_t lf = nulla_bajtok(szo(p) ^ mind('\n')); lf != 0)
+      return {eleje, static_cast<std::size_t>(p + std::countr_zero(lf) / 8 - eleje)};
+  while (*p != '\n') ++p;
+  return {eleje, static_cast<std::size_t>(p - eleje)};
+}
+
+/// Cuts row i into its cells (views into the row), replacing the contents of `cellak`.
+inline void sort_bont(const sortar& s, std::size_t i, std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+    cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+    return true;
+  });
 }
 
 /// The input line that row i came from, 0 when that is not known.
@@ -63,19 +117,6 @@ void nagy_lapokat_ker(const void* eleje, std::size_t hossz);
 
 /// Appends a row; every cell must be free of ',' and '\n', and there must be at least one.
 void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::uint64_t hely = 0);
-
-/// Cuts a stored row into its cells (views into the row), replacing the contents of `cellak`.
-inline void cellakra_bont(std::string_view sor, std::vector<std::string_view>& cellak) {
-  cellak.clear();
-  const char* p = sor.data();
-  const char* const vege = p + sor.size();
-  for (;;) {
-    const char* cella_vege = elso_ilyen(p, vege, ',');
-    cellak.emplace_back(p, static_cast<std::size_t>(cella_vege - p));
-    if (cella_vege == vege) return;
-    p = cella_vege + 1;
-  }
-}
 
 /// Row i as a list of texts; for tests and checks, not for hot paths.
 std::vector<std::string> sor_cellai(const sortar& s, std::size_t i);

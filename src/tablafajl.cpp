@@ -160,32 +160,12 @@ struct darab {
   std::size_t leghosszabb = 0;
 };
 
-// Eight bytes of the text as one word, the first byte lowest.
-std::uint64_t szo(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t f = 0;
-    for (int i = 0; i < 8; ++i, w >>= 8) f = (f << 8) | (w & 0xff);
-    w = f;
-  }
-  return w;
-}
-
-// The top bit of every byte of x that is zero, and of no other byte.
-constexpr std::uint64_t nulla_bajtok(std::uint64_t x) {
-  constexpr std::uint64_t m = 0x7f7f7f7f7f7f7f7f;
-  return ~(((x & m) + m) | x | m);
-}
-
 // How many bytes have their top bit set in a mask of nulla_bajtok: the flags moved to the
 // bottom of each byte are summed in the top byte by one multiplication. std::popcount would be
 // a library call on processors without its instruction.
 constexpr std::size_t bajtok_szama(std::uint64_t maszk) {
   return static_cast<std::size_t>(((maszk >> 7) * 0x0101010101010101) >> 56);
 }
-
-constexpr std::uint64_t mind(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
 
 // Rewrites each row of the piece in place at its own start, as its cells stripped of spaces,
 // joined by ',' and closed by '\n', and records where it starts. A row never grows, so pieces

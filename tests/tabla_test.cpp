@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,41 @@ TEST(Sortar, KeepsRowsCellsAndLines) {
   sor_hozzaad(beolvasott, {"a"});
   sor_hozzaad(beolvasott, {"b"});
   EXPECT_EQ(sor_helye(beolvasott, 1), 6u);
+}
+
+// Rows are cut eight bytes at a time: cells and row ends on every offset within a word, rows
+// that end in the text's last bytes, and bytes that differ from ',' and '\n' by one bit.
+TEST(Sortar, CutsEveryRowAsASplitAtEachCommaDoes) {
+  std::mt19937 veletlen(7);
+  const std::string betuk = ",,,a-.\x0b\r\x8c ";
+  for (int kor = 0; kor < 2000; ++kor) {
+    sortar s;
+    std::vector<std::vector<std::string>> sorok;
+    const int db = 1 + static_cast<int>(veletlen() % 4);
+    for (int r = 0; r < db; ++r) {
+      std::string sor;
+      for (std::size_t n = veletlen() % 30; n > 0; --n) sor += betuk[veletlen() % betuk.size()];
+      std::vector<std::string> cellak;
+      for (std::size_t eleje = 0;;) {
+        const std::size_t v = sor.find(',', eleje);
+        cellak.push_back(sor.substr(eleje, v - eleje));
+        if (v == std::string::npos) break;
+        eleje = v + 1;
+      }
+      sor_hozzaad(s, {cellak.begin(), cellak.end()});
+      sorok.push_back(cellak);
+    }
+    // Bytes after the last row's '\n' belong to no row.
+    for (std::size_t n = veletlen() % 3; n > 0; --n) s.tar->push_back(',');
+    std::vector<std::string_view> cellak;
+    for (std::size_t r = 0; r < sorok.size(); ++r) {
+      sort_bont(s, r, cellak);
+      EXPECT_EQ(szovegek(cellak), sorok[r]) << "round " << kor << ", row " << r;
+      std::string egyben;
+      for (std::size_t c = 0; c < sorok[r].size(); ++c) egyben += (c ? "," : "") + sorok[r][c];
+      EXPECT_EQ(sor_szovege(s, r), egyben);
+    }
+  }
 }
 
 }  // namespace
