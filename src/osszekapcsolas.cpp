@@ -1,6 +1,7 @@
 #include "osszekapcsolas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -147,10 +148,52 @@ struct megallas {
   std::size_t sor, kihagy;
 };
 
+// Where written column c of a result row comes from, when the left row holds exactly the
+// left operand's columns and the right row the right one's: a left cell or a right one.
+struct cella_forrasa {
+  bool jobb;
+  std::size_t poz;
+};
+
+std::vector<cella_forrasa> iras_terve(const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+  // A result row is the left cells, then the right cells that no pair took.
+  std::vector<cella_forrasa> osszefuzve;
+  for (std::size_t p = 0; p < u.bal.oszlopok.size(); ++p) osszefuzve.push_back({false, p});
+  if (u.jobb != nullptr)
+    for (std::size_t p = 0; p < u.jobb->oszlopok.size(); ++p)
+      if (p >= u.terv.jobb_parban.size() || !u.terv.jobb_parban[p]) osszefuzve.push_back({true, p});
+  std::vector<cella_forrasa> terv;
+  for (const std::size_t p : sorrend) terv.push_back(osszefuzve[p]);
+  return terv;
+}
+
+// One result row as the plan puts it together, straight into the buffer; false when it is
+// longer than the buffer, and nothing was written.
+bool terv_szerint_ir(kimenet& k, const std::vector<cella_forrasa>& terv,
+                     const std::vector<std::string_view>& b, const std::vector<std::string_view>* j) {
+  std::size_t hossz = terv.size() + 1;
+  for (const cella_forrasa& f : terv) hossz += (f.jobb ? (*j)[f.poz] : b[f.poz]).size();
+  if (hossz > kimenet_puffer) return false;
+  char* p = helyet_ad(k, hossz);
+  for (const cella_forrasa& f : terv) {
+    const std::string_view c = f.jobb ? (*j)[f.poz] : b[f.poz];
+    std::memcpy(p, c.data(), c.size());
+    p += c.size();
+    *p++ = ',';
+  }
+  p[-1] = '\r';
+  *p++ = '\n';
+  k.hossz = static_cast<std::size_t>(p - k.puffer.get());
+  return true;
+}
+
 megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend,
                             std::size_t eleje, std::size_t vege, std::size_t kihagy,
                             std::uint64_t& sorok, std::uint64_t korlat) {
   std::vector<std::string_view> sor, ki;
+  const std::vector<cella_forrasa> terv = iras_terve(u, sorrend);
+  const std::size_t bal_db = u.bal.oszlopok.size();
+  const std::size_t jobb_db = u.jobb != nullptr ? u.jobb->oszlopok.size() : 0;
   megallas m{vege, 0};
   std::size_t elozo = eleje, irt = kihagy;
   sorokat_bejar(
@@ -165,9 +208,13 @@ megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector
           m = {l, irt};
           return false;
         }
-        if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
-        rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
-        sort_ir(k, ki);
+        // Rows of other widths move cells; they take the general path.
+        if (b.size() != bal_db || (j != nullptr && j->size() != jobb_db) ||
+            !terv_szerint_ir(k, terv, b, j)) {
+          if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
+          rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
+          sort_ir(k, ki);
+        }
         ++irt;
         ++sorok;
         return !k.hibas;

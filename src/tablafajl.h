@@ -70,6 +70,13 @@ inline void nyersen_ir(kimenet& k, std::string_view bajtok) {
   }
 }
 
+/// Room for n more bytes (at most kimenet_puffer) at the end of the buffer, which is passed
+/// on first where they would not fit; the caller writes there and moves k.hossz past them.
+inline char* helyet_ad(kimenet& k, std::size_t n) {
+  if (n > kimenet_puffer - k.hossz) kimenet_tovabb(k, {});
+  return k.puffer.get() + k.hossz;
+}
+
 /// A text whose '\n' bytes are written as CR LF.
 void szoveget_ir(kimenet& k, std::string_view szoveg);
 
