@@ -312,11 +312,86 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv)
   return {};
 }
 
+namespace {
+
+// The lookups of join_bejar for the left positions bal_poz, which a row needs bal_kell cells
+// to hold.
+void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                       const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege);
+
+// Where every paired left cell lies in one table of the chain: that table's place in it, and
+// per row of that table the right rows it matches, as the range tol << 32 | ig of sorrend
+// (tol == ig: none).
+struct forras_csoportok {
+  std::size_t tabla;
+  std::vector<std::uint64_t> csoport;
+};
+
+// Looks up each row of that table once, where every row of it and of the tables before it
+// holds exactly its header's cells, so that a step of the chain reads neither the chain's
+// cells nor the keys' text. None where that table holds more than twice the chain's rows,
+// most of which the chain would never reach.
+std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& jobb,
+                                                 const join_terv& terv) {
+  const std::size_t tablak = bal.tablak.size();
+  if (tablak < 2 || terv.bal_poz.empty() || terv.sorrend.empty()) return std::nullopt;
+  // Each chain position's table and position there.
+  std::vector<std::pair<std::size_t, std::size_t>> helye;
+  for (std::size_t t = 0; t < tablak; ++t)
+    for (std::size_t p = 0; p < bal.tablak[t]->oszlopok.size(); ++p)
+      if (t == 0 || p >= bal.parban[t - 1].size() || !bal.parban[t - 1][p]) helye.emplace_back(t, p);
+  const std::size_t t = helye[terv.bal_poz[0]].first;
+  std::vector<std::size_t> poz;
+  for (const std::size_t p : terv.bal_poz) {
+    if (helye[p].first != t) return std::nullopt;
+    poz.push_back(helye[p].second);
+  }
+  // Rows of another width before it would move the cells' positions in the chain.
+  for (std::size_t i = 0; i <= t; ++i) {
+    const tabla& tb = *bal.tablak[i];
+    if (sorok_szama(tb.sorok) > 0 &&
+        (tb.sorok.legrovidebb != tb.oszlopok.size() || tb.sorok.leghosszabb != tb.oszlopok.size()))
+      return std::nullopt;
+  }
+  const tabla& forras = *bal.tablak[t];
+  const std::size_t n = sorok_szama(forras.sorok);
+  if (n > 2 * bal.sorok) return std::nullopt;
+  const lanc egy = lanc_tablabol(forras);
+  const std::size_t kell = *std::max_element(poz.begin(), poz.end()) + 1;
+  std::vector<std::uint64_t> csoport;
+  csoport.reserve(n);
+  nagy_lapokat_ker(csoport.data(), n * sizeof(std::uint64_t));
+  csoport.assign(n, 0);
+  const std::size_t darabok = (n + lanc_darab_sorai - 1) / lanc_darab_sorai;
+  parhuzamosan(darabok, [&](std::size_t i) {
+    kulcsonkent_bejar(
+        egy, jobb, terv, poz, kell,
+        [&](std::size_t l, std::span<const std::uint32_t> jobbak, const std::vector<std::string_view>&) {
+          const auto tol = static_cast<std::uint64_t>(jobbak.data() - terv.sorrend.data());
+          csoport[l] = tol << 32 | (tol + jobbak.size());
+          return true;
+        },
+        i * lanc_darab_sorai, (i + 1) * lanc_darab_sorai);
+  });
+  return forras_csoportok{t, std::move(csoport)};
+}
+
+}  // namespace
+
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                 const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
+  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege);
+}
+
+namespace {
+
+void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                       const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
   const std::size_t nb = std::min(bal.sorok, vege);
   if (terv.sorrend.empty()) return;
-  if (terv.bal_poz.empty()) {
+  if (bal_poz.empty()) {
     const std::span<const std::uint32_t> mind(terv.sorrend);
     std::vector<std::string_view> b;
     for (std::size_t l = eleje; l < nb; ++l) {
@@ -362,8 +437,8 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
     for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
       std::vector<std::string_view>& b = cellak[db];
       lanc_cellai(bal, l, b);
-      if (b.size() < terv.bal_kell) continue;
-      const std::uint64_t h = kulcs_hash(b, terv.bal_poz);
+      if (b.size() < bal_kell) continue;
+      const std::uint64_t h = kulcs_hash(b, bal_poz);
       __builtin_prefetch(&terv.rekeszek[h & maszk]);
       k[db++] = {l, h, 0, 0};
     }
@@ -402,7 +477,7 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
-        if (!kulcs_egyezik(b, terv.bal_poz, jobb.sorok, terv.sorrend[elso_r], terv.jobb_poz))
+        if (!kulcs_egyezik(b, bal_poz, jobb.sorok, terv.sorrend[elso_r], terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
                   std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
@@ -412,6 +487,8 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
     }
   }
 }
+
+}  // namespace
 
 void join_sort_epit(const std::vector<std::string_view>& bal,
                     const std::vector<std::string_view>& jobb, const join_terv& terv,
@@ -519,8 +596,25 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   // each other in piece order: the rows come out as one pass over the left rows gives them.
   const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
   std::vector<std::vector<std::uint32_t>> reszek(darabok);
+  const std::optional<forras_csoportok> forras =
+      forrasbol_bovit ? forras_csoportjai(bal, jobb, terv) : std::nullopt;
   parhuzamosan(darabok, [&](std::size_t i) {
     std::vector<std::uint32_t>& ki = reszek[i];
+    if (forras) {
+      const std::size_t vege = darabok == 1 ? bal.sorok : std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
+      const std::uint32_t* const szamok = bal.sorszamok.data();
+      const std::uint64_t* const csoport = forras->csoport.data();
+      constexpr std::size_t elore = 32;  // rows whose ranges are fetched from memory ahead
+      for (std::size_t l = i * lanc_darab_sorai; l < vege; ++l) {
+        if (l + elore < vege) __builtin_prefetch(&csoport[szamok[(l + elore) * db + forras->tabla]]);
+        const std::uint64_t g = csoport[szamok[l * db + forras->tabla]];
+        for (auto e = static_cast<std::uint32_t>(g >> 32); e < static_cast<std::uint32_t>(g); ++e) {
+          ki.insert(ki.end(), szamok + l * db, szamok + (l + 1) * db);
+          ki.push_back(terv.sorrend[e]);
+        }
+      }
+      return;
+    }
     join_bejar(
         bal, jobb, terv,
         [&](std::size_t l, std::span<const std::uint32_t> jobbak, const std::vector<std::string_view>&) {

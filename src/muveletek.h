@@ -121,6 +121,10 @@ inline std::size_t lanc_darab_sorai = 16384;
 /// Right rows per piece when their keys are hashed on the workers for the index.
 inline std::size_t index_darab_sorai = 65536;
 
+/// Whether a step of a chain may look up each row of the table that holds the chain's key
+/// once rather than each row of the chain; a variable so that tests can compare the two.
+inline bool forrasbol_bovit = true;
+
 /// The chain that join(bal, jobb) gives, prepared as `terv`.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);
 
