@@ -12,6 +12,14 @@ namespace {
 
 constexpr std::uint32_t nincs = 0xffffffffu;
 
+// Reads a byte only so that its line is on its way into the cache. For the rows of a chain,
+// scattered over its tables, such loads (which do not wait on each other, so many are in
+// flight at once) were measured to gain where a prefetch instruction gained nothing.
+inline void erint(const char* p) {
+  const char c = *p;
+  asm volatile("" : : "r"(c));
+}
+
 std::uint64_t kever(std::uint64_t x) {
   x ^= x >> 32;
   x *= 0xd6e8feb86659fd93ull;
@@ -422,7 +430,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       for (std::size_t t = 0; t < tablak; ++t) {
         const sortar& st = bal.tablak[t]->sorok;
         const std::uint32_t sor = bal.sorszamok[l * tablak + t];
-        if (szoveget) __builtin_prefetch(st.tar->data() + st.kezdet[sor]);
+        if (szoveget) erint(st.tar->data() + st.kezdet[sor]);
         else __builtin_prefetch(&st.kezdet[sor]);
       }
     }
