@@ -79,6 +79,21 @@ bool kulcs_egyezik(const std::vector<std::string_view>& cellak,
   return egyezik;
 }
 
+// True when cellak[poz[k]], joined by ',' and closed by '\n', are the text at `kulcs`, which
+// ends by `vege` at the latest.
+bool kulcsa_egyezik(const std::vector<std::string_view>& cellak, const std::vector<std::size_t>& poz,
+                    const char* kulcs, const char* vege) {
+  for (std::size_t k = 0; k < poz.size(); ++k) {
+    const std::string_view c = cellak[poz[k]];
+    if (static_cast<std::size_t>(vege - kulcs) <= c.size() ||
+        std::memcmp(kulcs, c.data(), c.size()) != 0)
+      return false;
+    kulcs += c.size();
+    if (*kulcs++ != (k + 1 < poz.size() ? ',' : '\n')) return false;
+  }
+  return true;
+}
+
 // The first pair whose position `poz` a row of `cellak` cells lacks; the number of pairs
 // when it lacks none.
 std::size_t elso_hianyzo_par(const std::vector<std::size_t>& poz, std::size_t cellak) {
@@ -205,6 +220,11 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
   csoportja.assign(nj, nincs);
   std::vector<std::uint32_t> kepviselo;  // the first row of each group
+  // A group's first row lies anywhere in the table. Once a second row has matched it, the
+  // group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where the
+  // further rows compare with it; kulcsa[g] is its place + 1, 0 while it is not kept.
+  std::string kulcsok;
+  std::vector<std::uint32_t> kulcsa;
   // The keys are hashed on the workers a piece of rows at a time while this thread puts the
   // pieces before into the slots; a row that lacks a paired position matches nothing.
   struct hashelt {
@@ -241,12 +261,13 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
           const std::uint32_t r = sora(k);
           bool bontva = false;  // the row's cells are needed only when a fingerprint matches
           const std::uint64_t h = hd.hashek[i];
-          const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+          const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
           for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
             const std::uint64_t rekesz = terv.rekeszek[hely];
             if (rekesz == 0) {
               const auto g = static_cast<std::uint32_t>(kepviselo.size());
               kepviselo.push_back(r);
+              kulcsa.push_back(0);
               terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
               csoportja[k] = g;
               break;
@@ -257,8 +278,22 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
               sort_bont(jobb.sorok, r, j);
               bontva = true;
             }
-            const bool egyezik =
-                kulcs_egyezik(j, terv.jobb_poz, jobb.sorok, kepviselo[g], terv.jobb_poz);
+            bool egyezik;
+            if (kulcsa[g] != 0) {
+              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + (kulcsa[g] - 1),
+                                       kulcsok.data() + kulcsok.size());
+            } else {
+              egyezik = kulcs_egyezik(j, terv.jobb_poz, jobb.sorok, kepviselo[g], terv.jobb_poz);
+              // Places past 32 bits are not kept; such a group's rows compare as before.
+              if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
+                kulcsa[g] = static_cast<std::uint32_t>(kulcsok.size() + 1);
+                for (std::size_t p = 0; p < terv.jobb_poz.size(); ++p) {
+                  if (p > 0) kulcsok.push_back(',');
+                  kulcsok.append(j[terv.jobb_poz[p]]);
+                }
+                kulcsok.push_back('\n');
+              }
+            }
             if (egyezik) {
               csoportja[k] = g;
               break;
@@ -267,6 +302,8 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
         }
         return true;
       });
+  std::string().swap(kulcsok);
+  std::vector<std::uint32_t>().swap(kulcsa);
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)
@@ -456,7 +493,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
-        if ((rekesz & ~0xffffffffull) != (k[i].hash & ~0xffffffffull)) continue;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & ujjlenyomat_bitjei)) continue;
         csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
         __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
         break;
@@ -478,7 +515,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       if (csoport[i] == nincs) continue;
       const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
-      const std::uint64_t ujjlenyomat = h & ~0xffffffffull;
+      const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
       for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;

@@ -86,6 +86,11 @@ struct join_terv {
   std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
 };
 
+/// The bits of a key's hash kept beside its group in a slot (of the upper 32), whose match
+/// sends a key to the comparison with the group's key; a variable so that tests can make
+/// every key's fingerprint the same.
+inline std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
+
 /// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
 /// first table of bal, then jobb, with more than sorszam_korlat rows; else on the first row,
 /// in the order of a nested scan over both tables, that ends before a paired position the
