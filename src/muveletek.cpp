@@ -63,15 +63,15 @@ std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
   return kever(h);
 }
 
-// True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row `sor` of `s` for
-// every k. The row must hold every such cell, and sor_poz must grow: one walk along the row
-// then reaches them all, however wide the row.
+// True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row at `sor` in a text
+// ending at `szoveg_vege`, for every k. The row must hold every such cell, and sor_poz must
+// grow: one walk along the row then reaches them all, however wide the row.
 bool kulcs_egyezik(const std::vector<std::string_view>& cellak,
-                   const std::vector<std::size_t>& cellak_poz, const sortar& s, std::size_t sor,
-                   const std::vector<std::size_t>& sor_poz) {
+                   const std::vector<std::size_t>& cellak_poz, const char* sor,
+                   const char* szoveg_vege, const std::vector<std::size_t>& sor_poz) {
   std::size_t poz = 0, k = 0;
   bool egyezik = true;
-  cellankent(sor_eleje(s, sor), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+  cellankent(sor, szoveg_vege, [&](const char* eleje, const char* vege) {
     if (poz++ < sor_poz[k]) return true;
     egyezik = cellak[cellak_poz[k]] == std::string_view(eleje, static_cast<std::size_t>(vege - eleje));
     return egyezik && ++k < sor_poz.size();
@@ -283,7 +283,8 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
               egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + (kulcsa[g] - 1),
                                        kulcsok.data() + kulcsok.size());
             } else {
-              egyezik = kulcs_egyezik(j, terv.jobb_poz, jobb.sorok, kepviselo[g], terv.jobb_poz);
+              egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_eleje(jobb.sorok, kepviselo[g]),
+                                      szoveg_vege(jobb.sorok), terv.jobb_poz);
               // Places past 32 bits are not kept; such a group's rows compare as before.
               if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
                 kulcsa[g] = static_cast<std::uint32_t>(kulcsok.size() + 1);
@@ -505,12 +506,14 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       k[i].vege = terv.csoport_eleje[csoport[i] + 1];
       __builtin_prefetch(&terv.sorrend[k[i].eleje]);
     }
+    if (!terv.sorrend_helyekkel)
+      for (std::size_t i = 0; i < db; ++i)
+        for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+          __builtin_prefetch(&kezdet[terv.sorrend[e]]);
     for (std::size_t i = 0; i < db; ++i)
       for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-        __builtin_prefetch(&kezdet[terv.sorrend[e]]);
-    for (std::size_t i = 0; i < db; ++i)
-      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-        __builtin_prefetch(szoveg + kezdet[terv.sorrend[e]]);
+        __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
+                                                  : szoveg + kezdet[terv.sorrend[e]]);
     for (std::size_t i = 0; i < db; ++i) {
       if (csoport[i] == nincs) continue;
       const std::vector<std::string_view>& b = cellak[i];
@@ -522,7 +525,8 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
-        if (!kulcs_egyezik(b, bal_poz, jobb.sorok, terv.sorrend[elso_r], terv.jobb_poz))
+        if (!kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
+                           szoveg_vege(jobb.sorok), terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
                   std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
@@ -534,6 +538,18 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
 }
 
 }  // namespace
+
+void sorrend_helyekre(const tabla& jobb, join_terv& terv) {
+  if (terv.sorrend_helyekkel || jobb.sorok.tar->size() >= 0xffffffffu) return;
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const std::size_t n = terv.sorrend.size();
+  const std::size_t darabok = (n + index_darab_sorai - 1) / index_darab_sorai;
+  parhuzamosan(darabok, [&](std::size_t d) {
+    for (std::size_t e = d * index_darab_sorai; e < std::min(n, (d + 1) * index_darab_sorai); ++e)
+      terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
+  });
+  terv.sorrend_helyekkel = true;
+}
 
 void join_sort_epit(const std::vector<std::string_view>& bal,
                     const std::vector<std::string_view>& jobb, const join_terv& terv,

@@ -84,7 +84,15 @@ struct join_terv {
   std::vector<std::uint32_t> csoport_eleje;
   std::vector<std::uint32_t> sorrend;
   std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+  // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
+  // its number.
+  bool sorrend_helyekkel = false;
 };
+
+/// Where right row `ertek` of sorrend starts in the text (see join_terv::sorrend_helyekkel).
+inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
+  return terv.sorrend_helyekkel ? jobb.sorok.tar->data() + ertek : sor_eleje(jobb.sorok, ertek);
+}
 
 /// The bits of a key's hash kept beside its group in a slot (of the upper 32), whose match
 /// sends a key to the comparison with the group's key; a variable so that tests can make
@@ -118,6 +126,12 @@ using join_kiado = std::function<bool(std::size_t bal_sor, std::span<const std::
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                 const join_kiado& kiad, std::size_t eleje = 0,
                 std::size_t vege = std::numeric_limits<std::size_t>::max());
+
+/// For a join whose right rows are handed out to be read, never named by their numbers (the
+/// last join of a run, once no failure can be left to report): puts each right row's start
+/// in the text in sorrend in place of its number, so that a match leads to its row's text
+/// without a look into the table's row starts. Only where the text is shorter than 4 GiB.
+void sorrend_helyekre(const tabla& jobb, join_terv& terv);
 
 /// Left rows per piece when a chain's join is split over the workers; a variable so that
 /// tests can send small inputs down that path.

@@ -84,9 +84,10 @@ struct utolso_lepes {
   std::vector<std::string> oszlopok;
 };
 
-// Calls sor(left cells, right cells or null, left row, right row) for each row of the last
-// step that comes from the left rows [eleje, vege), in order, until it returns false; the
-// first `kihagy` rows of left row eleje are passed over.
+// Calls sor(left cells, right cells or null, left row, right row: its number, or its start
+// once sorrend_helyekre has run) for each row of the last step that comes from the left rows
+// [eleje, vege), in order, until it returns false; the first `kihagy` rows of left row eleje
+// are passed over.
 template <class F>
 void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje = 0,
                    std::size_t vege = std::numeric_limits<std::size_t>::max(),
@@ -107,7 +108,7 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje = 0,
           const std::vector<std::string_view>& b) {
         if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
         for (const std::uint32_t r : jobbak) {
-          sort_bont(u.jobb->sorok, r, j);
+          sort_bont(jobb_sor_eleje(*u.jobb, u.terv, r), szoveg_vege(u.jobb->sorok), j);
           if (!sor(b, &j, l, r)) return false;
         }
         return true;
@@ -550,6 +551,8 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       u.oszlopok = u.terv.oszlopok;
     }
     if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return h;
+    // From here on the right rows are only read.
+    if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv);
   }
 
   const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);

@@ -99,13 +99,19 @@ inline std::string_view sor_szovege(const sortar& s, std::size_t i) {
   return {eleje, static_cast<std::size_t>(p - eleje)};
 }
 
-/// Cuts row i into its cells (views into the row), replacing the contents of `cellak`.
-inline void sort_bont(const sortar& s, std::size_t i, std::vector<std::string_view>& cellak) {
+/// Cuts the stored row at p, in a text ending at szoveg_vege, into its cells (views into the
+/// row), replacing the contents of `cellak`.
+inline void sort_bont(const char* p, const char* szoveg_vege, std::vector<std::string_view>& cellak) {
   cellak.clear();
-  cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+  cellankent(p, szoveg_vege, [&](const char* eleje, const char* vege) {
     cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
     return true;
   });
+}
+
+/// Cuts row i into its cells, as above.
+inline void sort_bont(const sortar& s, std::size_t i, std::vector<std::string_view>& cellak) {
+  sort_bont(sor_eleje(s, i), szoveg_vege(s), cellak);
 }
 
 /// The input line that row i came from, 0 when that is not known.
