@@ -219,12 +219,14 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   csoportja.reserve(nj);
   nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
   csoportja.assign(nj, nincs);
-  std::vector<std::uint32_t> kepviselo;  // the first row of each group
-  // A group's first row lies anywhere in the table. Once a second row has matched it, the
-  // group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where the
-  // further rows compare with it; kulcsa[g] is its place + 1, 0 while it is not kept.
+  // Per group its first row, which lies anywhere in the table. Once a second row has matched
+  // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
+  // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
+  // holds the key's place instead.
+  std::vector<std::uint32_t> kepviselo;
+  kepviselo.reserve(nj);
+  std::vector<std::uint64_t> tartott;
   std::string kulcsok;
-  std::vector<std::uint32_t> kulcsa;
   // The keys are hashed on the workers a piece of rows at a time while this thread puts the
   // pieces before into the slots; a row that lacks a paired position matches nothing.
   struct hashelt {
@@ -267,7 +269,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
             if (rekesz == 0) {
               const auto g = static_cast<std::uint32_t>(kepviselo.size());
               kepviselo.push_back(r);
-              kulcsa.push_back(0);
+              if (g % 64 == 0) tartott.push_back(0);
               terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
               csoportja[k] = g;
               break;
@@ -279,15 +281,16 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
               bontva = true;
             }
             bool egyezik;
-            if (kulcsa[g] != 0) {
-              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + (kulcsa[g] - 1),
+            if ((tartott[g / 64] >> (g % 64) & 1) != 0) {
+              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + kepviselo[g],
                                        kulcsok.data() + kulcsok.size());
             } else {
               egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_eleje(jobb.sorok, kepviselo[g]),
                                       szoveg_vege(jobb.sorok), terv.jobb_poz);
               // Places past 32 bits are not kept; such a group's rows compare as before.
               if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
-                kulcsa[g] = static_cast<std::uint32_t>(kulcsok.size() + 1);
+                kepviselo[g] = static_cast<std::uint32_t>(kulcsok.size());
+                tartott[g / 64] |= std::uint64_t{1} << (g % 64);
                 for (std::size_t p = 0; p < terv.jobb_poz.size(); ++p) {
                   if (p > 0) kulcsok.push_back(',');
                   kulcsok.append(j[terv.jobb_poz[p]]);
@@ -304,7 +307,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
         return true;
       });
   std::string().swap(kulcsok);
-  std::vector<std::uint32_t>().swap(kulcsa);
+  std::vector<std::uint64_t>().swap(tartott);
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)
@@ -312,7 +315,9 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   for (std::size_t g = 1; g < terv.csoport_eleje.size(); ++g)
     terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
   terv.sorrend.resize(terv.csoport_eleje.back());
-  std::vector<std::uint32_t> hova(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1);
+  // Each group's next place; kepviselo's memory serves, which is no longer needed.
+  std::vector<std::uint32_t>& hova = kepviselo;
+  std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
   for (std::size_t k = 0; k < nj; ++k)
     if (csoportja[k] != nincs) terv.sorrend[hova[csoportja[k]]++] = sora(k);
 }
