@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -41,22 +40,6 @@ std::vector<std::string> tisztitott_darabok(std::string_view szoveg) {
   std::vector<std::string_view> darabok = darabol(szoveg, ",", 0);
   tisztit(darabok);
   return {darabok.begin(), darabok.end()};
-}
-
-// Bytes of text per range of the reader's workers. Measured on two cores: from four ranges on,
-// two threads read faster than one (1.5 times from 12 MB on), below that they gain nothing or
-// lose, so a shorter text is read on this thread alone. TABLAJOIN_OLVASAS_DARAB replaces it,
-// so that the tests can send small texts through many ranges.
-constexpr std::size_t alap_darab = std::size_t{1} << 20;
-
-std::size_t darab_meret() {
-  if (const char* ertek = std::getenv("TABLAJOIN_OLVASAS_DARAB")) {
-    std::size_t n = 0;
-    const char* vege = ertek + std::strlen(ertek);
-    const auto [p, hiba] = std::from_chars(ertek, vege, n);
-    if (hiba == std::errc{} && p == vege && n >= 1) return n;
-  }
-  return alap_darab;
 }
 
 // True when the line starting at p holds nothing but its line break (LF, or CR LF).
@@ -223,7 +206,7 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   {
     const char* const b = s.data();
     const std::size_t n = s.size();
-    const std::size_t darab = darab_meret();
+    const std::size_t darab = olvasas_darab_bajtjai;
     const std::size_t hossz = n / 4 < darab ? n : darab;
     for (std::size_t eleje = 0; eleje < n;) {
       std::size_t vege = n;

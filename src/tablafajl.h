@@ -13,6 +13,12 @@
 
 #include "tabla.h"
 
+/// Bytes of text per range of the reader's workers. Measured on two cores: from four ranges
+/// on, two threads read faster than one (1.5 times from 12 MB on), below that they gain
+/// nothing or lose, so a shorter text is read on this thread alone. A variable so that tests
+/// can send small texts through many ranges.
+inline std::size_t olvasas_darab_bajtjai = std::size_t{1} << 20;
+
 /// Reads a table file held in memory; the text becomes the tables' row store.
 /// On success replaces `join_lista` and appends the tables to `tablak`.
 hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_lista,

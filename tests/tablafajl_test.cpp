@@ -201,14 +201,15 @@ olvasas_kepe olvasva(const std::string& bemenet) {
 
 // Ranges of a few bytes send even these small texts through many workers.
 struct olvasas_beallitas {
-  olvasas_beallitas(std::size_t szalak, const char* darab) {
+  olvasas_beallitas(std::size_t szalak, std::size_t darab) : regi(olvasas_darab_bajtjai) {
     szalak_beallit(szalak);
-    setenv("TABLAJOIN_OLVASAS_DARAB", darab, 1);
+    olvasas_darab_bajtjai = darab;
   }
   ~olvasas_beallitas() {
     szalak_beallit(0);
-    unsetenv("TABLAJOIN_OLVASAS_DARAB");
+    olvasas_darab_bajtjai = regi;
   }
+  std::size_t regi;
 };
 
 TEST(FajltBeolvas, ThreadsAndRangesChangeNothingRead) {
@@ -219,13 +220,13 @@ TEST(FajltBeolvas, ThreadsAndRangesChangeNothingRead) {
     const std::string bemenet = veletlen_tablafajl(v);
     olvasas_kepe egy_szal;
     {
-      olvasas_beallitas b(1, "100000000");
+      olvasas_beallitas b(1, 100000000);
       egy_szal = olvasva(bemenet);
     }
     sorok += egy_szal.sorok;
     hibak += egy_szal.hibas;
     for (const std::size_t szalak : {2u, 3u, 8u}) {
-      for (const char* darab : {"1", "13", "200"}) {
+      for (const std::size_t darab : {1u, 13u, 200u}) {
         olvasas_beallitas b(szalak, darab);
         ASSERT_EQ(olvasva(bemenet).kep, egy_szal.kep)
             << "seed 20261216, round " << kor << ", " << szalak << " threads, ranges of " << darab;
