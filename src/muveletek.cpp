@@ -661,51 +661,72 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   // Each piece of left rows is joined on a worker into its own numbers, which then follow
   // each other in piece order: the rows come out as one pass over the left rows gives them.
   const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
-  std::vector<std::vector<std::uint32_t>> reszek(darabok);
+  const auto darab_vege = [&](std::size_t i) {
+    return darabok == 1 ? bal.sorok : std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
+  };
   const std::optional<forras_csoportok> forras =
       forrasbol_bovit ? forras_csoportjai(bal, jobb, terv) : std::nullopt;
-  parhuzamosan(darabok, [&](std::size_t i) {
-    std::vector<std::uint32_t>& ki = reszek[i];
-    if (forras) {
-      const std::size_t vege = darabok == 1 ? bal.sorok : std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
-      const std::uint32_t* const szamok = bal.sorszamok.data();
-      const std::uint64_t* const csoport = forras->csoport.data();
-      constexpr std::size_t elore = 32;  // rows whose ranges are fetched from memory ahead
+  if (forras) {
+    // Each piece counts its matches first and then writes them straight into its place in
+    // the chain, so that no piece is held beside the chain and copied into it.
+    const std::uint32_t* const szamok = bal.sorszamok.data();
+    const std::uint64_t* const csoport = forras->csoport.data();
+    const std::size_t t = forras->tabla;
+    constexpr std::size_t elore = 32;  // rows whose ranges are fetched from memory ahead
+    const auto sorai = [&](std::size_t i, auto&& f) {
+      const std::size_t vege = darab_vege(i);
       for (std::size_t l = i * lanc_darab_sorai; l < vege; ++l) {
-        if (l + elore < vege) __builtin_prefetch(&csoport[szamok[(l + elore) * db + forras->tabla]]);
-        const std::uint64_t g = csoport[szamok[l * db + forras->tabla]];
-        for (auto e = static_cast<std::uint32_t>(g >> 32); e < static_cast<std::uint32_t>(g); ++e) {
-          ki.insert(ki.end(), szamok + l * db, szamok + (l + 1) * db);
-          ki.push_back(terv.sorrend[e]);
-        }
+        if (l + elore < vege) __builtin_prefetch(&csoport[szamok[(l + elore) * db + t]]);
+        const std::uint64_t g = csoport[szamok[l * db + t]];
+        f(l, static_cast<std::uint32_t>(g >> 32), static_cast<std::uint32_t>(g));
       }
-      return;
-    }
-    join_bejar(
-        bal, jobb, terv,
-        [&](std::size_t l, std::span<const std::uint32_t> jobbak, const std::vector<std::string_view>&) {
-          for (const std::uint32_t r : jobbak) {
-            if (bal.sorszamok.empty()) {
-              ki.push_back(static_cast<std::uint32_t>(l));
-            } else {
-              ki.insert(ki.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
-                        bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
-            }
-            ki.push_back(r);
-          }
-          return true;
-        },
-        i * lanc_darab_sorai, darabok == 1 ? bal.sorok : (i + 1) * lanc_darab_sorai);
-  });
-  if (darabok == 1) {
-    uj.sorszamok = std::move(reszek[0]);
+    };
+    std::vector<std::size_t> hely(darabok + 1, 0);  // the chain rows before each piece
+    parhuzamosan(darabok, [&](std::size_t i) {
+      sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { hely[i + 1] += ig - tol; });
+    });
+    for (std::size_t i = 0; i < darabok; ++i) hely[i + 1] += hely[i];
+    uj.sorszamok.resize(hely[darabok] * (db + 1));
+    parhuzamosan(darabok, [&](std::size_t i) {
+      std::uint32_t* ki = uj.sorszamok.data() + hely[i] * (db + 1);
+      sorai(i, [&](std::size_t l, std::uint32_t tol, std::uint32_t ig) {
+        for (std::uint32_t e = tol; e < ig; ++e) {
+          ki = std::copy(szamok + l * db, szamok + (l + 1) * db, ki);
+          *ki++ = terv.sorrend[e];
+        }
+      });
+    });
   } else {
-    std::size_t osszes = 0;
-    for (const auto& r : reszek) osszes += r.size();
-    uj.sorszamok.reserve(osszes);
-    for (auto& r : reszek) {
-      uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
-      std::vector<std::uint32_t>().swap(r);
+    std::vector<std::vector<std::uint32_t>> reszek(darabok);
+    parhuzamosan(darabok, [&](std::size_t i) {
+      std::vector<std::uint32_t>& ki = reszek[i];
+      join_bejar(
+          bal, jobb, terv,
+          [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+              const std::vector<std::string_view>&) {
+            for (const std::uint32_t r : jobbak) {
+              if (bal.sorszamok.empty()) {
+                ki.push_back(static_cast<std::uint32_t>(l));
+              } else {
+                ki.insert(ki.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
+                          bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
+              }
+              ki.push_back(r);
+            }
+            return true;
+          },
+          i * lanc_darab_sorai, darab_vege(i));
+    });
+    if (darabok == 1) {
+      uj.sorszamok = std::move(reszek[0]);
+    } else {
+      std::size_t osszes = 0;
+      for (const auto& r : reszek) osszes += r.size();
+      uj.sorszamok.reserve(osszes);
+      for (auto& r : reszek) {
+        uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
+        std::vector<std::uint32_t>().swap(r);
+      }
     }
   }
   uj.sorok = uj.sorszamok.size() / (db + 1);
