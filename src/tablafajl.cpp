@@ -523,6 +523,8 @@ void megszakitasok(int hogyan) {
 
 }  // namespace
 
+void kimenet_urit(kimenet& k) { urit(k); }
+
 void kimenet_tovabb(kimenet& k, std::string_view bajtok) {
   urit(k);
   if (bajtok.size() <= kimenet_puffer) {

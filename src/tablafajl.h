@@ -64,7 +64,11 @@ void kimenet_elvet(kimenet& k);
 /// Removes the temporary file from a handler that must not allocate (out of memory, a signal).
 void kimenet_veszhelyzetben_elvet();
 
+/// Passes on what the buffer holds, then the bytes.
 void kimenet_tovabb(kimenet& k, std::string_view bajtok);
+
+/// Passes on what the buffer holds.
+void kimenet_urit(kimenet& k);
 
 /// Bytes as they are; they must hold no '\n'.
 inline void nyersen_ir(kimenet& k, std::string_view bajtok) {
@@ -79,7 +83,7 @@ inline void nyersen_ir(kimenet& k, std::string_view bajtok) {
 /// Room for n more bytes (at most kimenet_puffer) at the end of the buffer, which is passed
 /// on first where they would not fit; the caller writes there and moves k.hossz past them.
 inline char* helyet_ad(kimenet& k, std::size_t n) {
-  if (n > kimenet_puffer - k.hossz) kimenet_tovabb(k, {});
+  if (n > kimenet_puffer - k.hossz) kimenet_urit(k);
   return k.puffer.get() + k.hossz;
 }
 
