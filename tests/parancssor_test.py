@@ -10,6 +10,7 @@ import pty
 import pwd
 import re
 import select
+import shutil
 import signal
 import socket
 import stat
@@ -325,7 +326,15 @@ class Jogosultsagok(unittest.TestCase):
 
     def test_a_write_protected_output_is_refused_and_left_as_it_was(self):
         nobody = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
-        with tempfile.TemporaryDirectory() as d:
+        with tempfile.TemporaryDirectory() as d, tempfile.TemporaryDirectory() as bin_mappa:
+            # The build may lie in a folder that only its owner can enter (a clone under
+            # mktemp -d): the other user runs a copy of the program from a folder anyone may.
+            program = BIN
+            if nobody is not None:
+                os.chmod(bin_mappa, 0o755)
+                program = os.path.join(bin_mappa, "tablajoin")
+                shutil.copy2(BIN, program)
+                os.chmod(program, 0o755)
             os.chmod(d, 0o777)
             with open(os.path.join(d, "be.txt"), "wb") as f:
                 f.write(PELDA)
@@ -339,7 +348,7 @@ class Jogosultsagok(unittest.TestCase):
                     os.setgid(nobody.pw_gid)
                     os.setuid(nobody.pw_uid)
 
-            r = subprocess.run([BIN, "be.txt", "vedett.txt"], cwd=d, capture_output=True,
+            r = subprocess.run([program, "be.txt", "vedett.txt"], cwd=d, capture_output=True,
                                preexec_fn=mas_felhasznalo, timeout=120)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (1, b"A kimeneti fajl nem irhato!", b""))
