@@ -391,7 +391,7 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
   std::vector<std::pair<std::size_t, std::size_t>> helye;
   for (std::size_t t = 0; t < tablak; ++t)
     for (std::size_t p = 0; p < bal.tablak[t]->oszlopok.size(); ++p)
-      if (t == 0 || p >= bal.parban[t - 1].size() || !bal.parban[t - 1][p]) helye.emplace_back(t, p);
+      if (t == 0 || !parban_all(bal.parban[t - 1], p)) helye.emplace_back(t, p);
   const std::size_t t = helye[terv.bal_poz[0]].first;
   std::vector<std::size_t> poz;
   for (const std::size_t p : terv.bal_poz) {
@@ -399,12 +399,8 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
     poz.push_back(helye[p].second);
   }
   // Rows of another width before it would move the cells' positions in the chain.
-  for (std::size_t i = 0; i <= t; ++i) {
-    const tabla& tb = *bal.tablak[i];
-    if (sorok_szama(tb.sorok) > 0 &&
-        (tb.sorok.legrovidebb != tb.oszlopok.size() || tb.sorok.leghosszabb != tb.oszlopok.size()))
-      return std::nullopt;
-  }
+  for (std::size_t i = 0; i <= t; ++i)
+    if (!pontos_szelessegu(*bal.tablak[i])) return std::nullopt;
   const tabla& forras = *bal.tablak[t];
   const std::size_t n = sorok_szama(forras.sorok);
   if (n > 2 * bal.sorok) return std::nullopt;
@@ -561,7 +557,7 @@ void join_sort_epit(const std::vector<std::string_view>& bal,
                     std::vector<std::string_view>& ki) {
   ki.assign(bal.begin(), bal.end());
   for (std::size_t p = 0; p < jobb.size(); ++p)
-    if (p >= terv.jobb_parban.size() || !terv.jobb_parban[p]) ki.push_back(jobb[p]);
+    if (!parban_all(terv.jobb_parban, p)) ki.push_back(jobb[p]);
 }
 
 sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
@@ -595,8 +591,7 @@ void cellakat_hozzafuz(const sortar& s, std::size_t i, const std::vector<char>& 
                        std::vector<std::string_view>& cellak) {
   std::size_t poz = 0;
   cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
-    if (poz >= kihagy.size() || !kihagy[poz])
-      cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+    if (!parban_all(kihagy, poz)) cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
     ++poz;
     return true;
   });
@@ -661,9 +656,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   // Each piece of left rows is joined on a worker into its own numbers, which then follow
   // each other in piece order: the rows come out as one pass over the left rows gives them.
   const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
-  const auto darab_vege = [&](std::size_t i) {
-    return darabok == 1 ? bal.sorok : std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
-  };
+  const auto darab_vege = [&](std::size_t i) { return std::min(bal.sorok, (i + 1) * lanc_darab_sorai); };
   const std::optional<forras_csoportok> forras =
       forrasbol_bovit ? forras_csoportjai(bal, jobb, terv) : std::nullopt;
   if (forras) {

@@ -89,6 +89,11 @@ struct join_terv {
   bool sorrend_helyekkel = false;
 };
 
+/// Whether position p of a right row is taken by a pair (`parban` as join_terv::jobb_parban).
+inline bool parban_all(const std::vector<char>& parban, std::size_t p) {
+  return p < parban.size() && parban[p] != 0;
+}
+
 /// Where right row `ertek` of sorrend starts in the text (see join_terv::sorrend_helyekkel).
 inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
   return terv.sorrend_helyekkel ? jobb.sorok.tar->data() + ertek : sor_eleje(jobb.sorok, ertek);

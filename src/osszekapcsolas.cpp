@@ -162,7 +162,7 @@ std::vector<cella_forrasa> iras_terve(const utolso_lepes& u, const std::vector<s
   for (std::size_t p = 0; p < u.bal.oszlopok.size(); ++p) osszefuzve.push_back({false, p});
   if (u.jobb != nullptr)
     for (std::size_t p = 0; p < u.jobb->oszlopok.size(); ++p)
-      if (p >= u.terv.jobb_parban.size() || !u.terv.jobb_parban[p]) osszefuzve.push_back({true, p});
+      if (!parban_all(u.terv.jobb_parban, p)) osszefuzve.push_back({true, p});
   std::vector<cella_forrasa> terv;
   for (const std::size_t p : sorrend) terv.push_back(osszefuzve[p]);
   return terv;
@@ -472,12 +472,8 @@ bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::
 }  // namespace
 
 std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
-  for (const tabla* t : bejegyzesek) {
-    const sortar& s = t->sorok;
-    if (sorok_szama(s) > 0 &&
-        (s.legrovidebb != t->oszlopok.size() || s.leghosszabb != t->oszlopok.size()))
-      return std::nullopt;
-  }
+  for (const tabla* t : bejegyzesek)
+    if (!pontos_szelessegu(*t)) return std::nullopt;
   szukites sz;
   sz.sorai.resize(bejegyzesek.size());
   const szerkezet sz_el = szerkezetet_keres(bejegyzesek);

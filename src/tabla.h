@@ -37,6 +37,13 @@ struct tabla {
 
 inline std::size_t sorok_szama(const sortar& s) { return s.kezdet.size(); }
 
+/// Every row holds exactly as many cells as the header names columns (so a column's cells
+/// stand at its position in every row).
+inline bool pontos_szelessegu(const tabla& t) {
+  return sorok_szama(t.sorok) == 0 ||
+         (t.sorok.legrovidebb == t.oszlopok.size() && t.sorok.leghosszabb == t.oszlopok.size());
+}
+
 /// Eight bytes of a text as one word, the first byte lowest.
 inline std::uint64_t szo(const char* p) {
   std::uint64_t w;
