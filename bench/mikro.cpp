@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "futtatas.h"
+#include "lancolas.h"
 #include "muveletek.h"
 #include "szalak.h"
 #include "tablafajl.h"
+#include "tablairas.h"
 
 namespace {
 

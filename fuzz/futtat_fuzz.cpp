@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "futtatas.h"
+#include "lancolas.h"
 #include "muveletek.h"
 #include "osszekapcsolas.h"
 #include "referencia.h"

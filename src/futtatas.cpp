@@ -10,6 +10,7 @@
 #include <new>
 
 #include "haladas.h"
+#include "kimenet.h"
 #include "tablafajl.h"
 #include "verzio.h"
 

@@ -11,12 +11,15 @@
 #include <tuple>
 #include <vector>
 
+#include "lancolas.h"
 #include "muveletek.h"
 #include "osszekapcsolas.h"
 #include "referencia.h"
 #include "segito.h"
 #include "szalak.h"
+#include "szukites.h"
 #include "tablafajl.h"
+#include "tablairas.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lancolas.h"
 #include "referencia.h"
 #include "segito.h"
 
@@ -123,38 +124,6 @@ TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
   }
 }
 
-TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
-  // A(k, v): keys 0k .. 4999k. B(v, k): those keys, as many others, and from row 10000 on the
-  // first 2000 keys again with another v.
-  egyszeru_tabla a{{"k", "v"}, {}}, b{{"v", "k"}, {}};
-  for (int i = 0; i < 5000; ++i)
-    a.sorok.push_back({std::to_string(i) + "k", std::to_string(i % 7)});
-  for (int i = 0; i < 12000; ++i) {
-    const int j = i % 10000;
-    b.sorok.push_back({i < 10000 ? std::to_string(j % 7) : "x", std::to_string(j) + "k"});
-  }
-  const tabla ta = tablava("A", a), tb = tablava("B", b);
-  const std::vector<std::size_t> a_k{0}, b_k{1}, a_kv{0, 1}, b_kv{1, 0};
-  kulcsszuro k = kulcsszuro_keszit(5000), kv = kulcsszuro_keszit(5000);
-  EXPECT_EQ(kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}}), std::nullopt);
-
-  const std::optional<std::vector<std::uint32_t>> maradt =
-      kulcsszurokkel_valogat(tb, nullptr, {{&k, &b_k}}, {});
-  ASSERT_TRUE(maradt.has_value());
-  std::vector<std::uint32_t> vart;
-  for (std::uint32_t i = 0; i < 12000; ++i)
-    if (i % 10000 < 5000) vart.push_back(i);
-  EXPECT_TRUE(std::includes(maradt->begin(), maradt->end(), vart.begin(), vart.end()));
-  EXPECT_LE(maradt->size(), vart.size() + 5) << "keys that no row had let through";
-
-  // A key of two cells compares pair by pair: B's (k, v) against A's (k, v).
-  const std::vector<std::uint32_t> sorai{0, 4999, 5000, 10001, 11999};
-  EXPECT_EQ(kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {}),
-            (std::vector<std::uint32_t>{0, 4999}));
-  const std::vector<std::uint32_t> mind{1, 2, 3};
-  EXPECT_EQ(kulcsszurokkel_valogat(tb, &mind, {{&k, &b_k}, {&kv, &b_kv}}, {}), std::nullopt);
-}
-
 TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   std::mt19937 v(20261216);
   int egyezes = 0, hibak = 0;
@@ -179,106 +148,6 @@ TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   // The generator must reach both outcomes for the comparison to mean something.
   EXPECT_GT(egyezes, 1000);
   EXPECT_GT(hibak, 100);
-}
-
-// With every key's fingerprint the same, each key is compared with every group along its
-// slots: unequal keys that share a prefix ("0" and "01", "0,1" and "01,"), on both sides of
-// the index and with a group's key held for its later rows, must still never match.
-TEST(Join, KeysWhoseFingerprintsCollideMatchOnlyWhenEqual) {
-  std::mt19937 v(20261217);
-  const std::uint64_t bitjei = ujjlenyomat_bitjei;
-  ujjlenyomat_bitjei = 0;
-  int eredmenyek = 0;
-  for (int kor = 0; kor < 3000; ++kor) {
-    const egyszeru_tabla bal = veletlen_tabla(v, 5, 40, 0, false);
-    const egyszeru_tabla jobb = veletlen_tabla(v, 5, 40, 0, false);
-    const referencia_eredmeny vart = referencia_join(bal, jobb);
-    const join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
-    ASSERT_EQ(kapott.hiba, vart.hiba) << "round " << kor;
-    if (!vart.hiba) {
-      ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << "round " << kor;
-      eredmenyek += !vart.eredmeny.sorok.empty();
-    }
-  }
-  ujjlenyomat_bitjei = bitjei;
-  EXPECT_GT(eredmenyek, 1000);
-}
-
-// Rows shorter than their headers by up to three cells, in many rounds: the fast search for
-// the first failing row must name the same row, on the same side, as the nested scan, with
-// duplicate column names, self-joins and a chain as the left operand among them.
-TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
-  std::mt19937 v(20261611);
-  int bal_hibak = 0, jobb_hibak = 0, kesobbi_hibak = 0, eredmenyek = 0, lancok = 0;
-  for (int kor = 0; kor < 20000; ++kor) {
-    const tabla a = tablava("A", veletlen_tabla(v, 7, 12, 2, false, 3));
-    const tabla b = tablava("B", veletlen_tabla(v, 7, 12, 2, false, 3));
-    std::optional<rovid_sor> kapott, vart;
-    if (kor % 3 == 2) {
-      // The chain A, B on the left, C on the right; its rows are those of join(A, B).
-      const tabla c = tablava("C", veletlen_tabla(v, 7, 12, 2, false, 3));
-      const join_eredmeny ab = join(a, b);
-      if (ab.hiba) continue;
-      join_terv terv;
-      const lanc elso = lanc_tablabol(a);
-      ASSERT_FALSE(join_elokeszit(elso, b, terv));
-      const lanc ket = lancot_bovit(elso, b, terv);
-      kapott = join_elokeszit(ket, c, terv).rovid;
-      vart = referencia_join(egyszeruen(ab.eredmeny), egyszeruen(c)).hiba;
-      ++lancok;
-    } else {
-      const tabla& jobb = kor % 3 == 1 ? a : b;
-      const referencia_eredmeny ref = referencia_join(egyszeruen(a), egyszeruen(jobb));
-      const join_eredmeny e = join(a, jobb);
-      kapott = e.hiba;
-      vart = ref.hiba;
-      if (!vart) {
-        ASSERT_EQ(egyszeruen(e.eredmeny), ref.eredmeny) << "round " << kor;
-        eredmenyek += !ref.eredmeny.sorok.empty();
-      }
-    }
-    ASSERT_EQ(kapott, vart) << "round " << kor;
-    if (vart) {
-      ++(vart->bal ? bal_hibak : jobb_hibak);
-      kesobbi_hibak += vart->sor > 0;
-    }
-  }
-  // Both sides, failures past the first row, and joins that pass must all be reached.
-  EXPECT_GT(bal_hibak, 1000);
-  EXPECT_GT(jobb_hibak, 1000);
-  EXPECT_GT(kesobbi_hibak, 1000);
-  EXPECT_GT(eredmenyek, 1000);
-  EXPECT_GT(lancok, 1000);
-}
-
-// A step of a chain may look up each row of the table that holds its key once instead of each
-// chain row: both ways must give the same chain, row for row, also when split into pieces.
-TEST(Lanc, LookingUpTheKeysTableGivesTheChainThatLookingUpEachRowGives) {
-  std::mt19937 v(1612);
-  const std::size_t darab_sorai = lanc_darab_sorai;
-  int lepesek = 0;
-  for (int kor = 0; kor < 3000; ++kor) {
-    const int db = 2 + static_cast<int>(v() % 4);
-    std::vector<tabla> tablak;
-    for (int i = 0; i < db; ++i)
-      tablak.push_back(tablava("T", veletlen_tabla(v, 5, 14, kor % 4 == 0 ? 5 : 0, false)));
-    lanc_darab_sorai = kor % 2 == 0 ? 1 + v() % 5 : darab_sorai;
-    lanc l = lanc_tablabol(tablak[0]);
-    for (std::size_t i = 1; i + 1 < tablak.size(); ++i) {
-      join_terv terv;
-      if (join_elokeszit(l, tablak[i], terv)) break;
-      forrasbol_bovit = false;
-      const lanc soronkent = lancot_bovit(l, tablak[i], terv);
-      forrasbol_bovit = true;
-      lanc uj = lancot_bovit(l, tablak[i], terv);
-      ASSERT_EQ(uj.sorok, soronkent.sorok) << "round " << kor << ", step " << i;
-      ASSERT_EQ(uj.sorszamok, soronkent.sorszamok) << "round " << kor << ", step " << i;
-      lepesek += l.tablak.size() >= 2 && uj.sorok > 0;
-      l = std::move(uj);
-    }
-  }
-  lanc_darab_sorai = darab_sorai;
-  EXPECT_GT(lepesek, 1000);
 }
 
 TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {

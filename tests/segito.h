@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "muveletek.h"
+#include "index.h"
 
 namespace segito {
 

@@ -1,0 +1,308 @@
+// The index: the pairs of a join, the right rows put into hash slots by their keys (hashed on
+// the workers), and the lookups of the left rows a batch at a time.
+#include "index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "kulcsok.h"
+#include "szalak.h"
+
+namespace {
+
+constexpr std::uint32_t nincs = 0xffffffffu;
+
+// Reads a byte only so that its line is on its way into the cache. For the rows of a chain,
+// scattered over its tables, such loads (which do not wait on each other, so many are in
+// flight at once) were measured to gain where a prefetch instruction gained nothing.
+inline void erint(const char* p) {
+  const char c = *p;
+  asm volatile("" : : "r"(c));
+}
+
+}  // namespace
+
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
+  // Row k of those indexed is row sora(k) of the table.
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
+  if (terv.bal_poz.empty()) {
+    // No pairs: every left row matches every right row.
+    if (sorai != nullptr) {
+      terv.sorrend = *sorai;
+    } else {
+      terv.sorrend.resize(nj);
+      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    }
+    terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
+    return;
+  }
+  const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
+  const std::uint64_t maszk = meret - 1;
+  terv.rekeszek.reserve(meret);
+  nagy_lapokat_ker(terv.rekeszek.data(), meret * sizeof(std::uint64_t));
+  terv.rekeszek.assign(meret, 0);
+  std::vector<std::uint32_t> csoportja;
+  csoportja.reserve(nj);
+  nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
+  csoportja.assign(nj, nincs);
+  // Per group its first row, which lies anywhere in the table. Once a second row has matched
+  // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
+  // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
+  // holds the key's place instead.
+  std::vector<std::uint32_t> kepviselo;
+  kepviselo.reserve(nj);
+  std::vector<std::uint64_t> tartott;
+  std::string kulcsok;
+  // The keys are hashed on the workers a piece of rows at a time while this thread puts the
+  // pieces before into the slots; a row that lacks a paired position matches nothing.
+  struct hashelt {
+    std::vector<std::uint64_t> hashek;
+    std::vector<char> teljes;
+  };
+  std::vector<std::string_view> j;
+  const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
+  sorrendben<hashelt>(
+      darabok,
+      [&](std::size_t d, hashelt& h) {
+        const std::size_t eleje = d * index_darab_sorai,
+                          vege = std::min(nj, eleje + index_darab_sorai);
+        h.hashek.resize(vege - eleje);
+        h.teljes.resize(vege - eleje);
+        std::vector<std::string_view> cellak;
+        for (std::size_t k = eleje; k < vege; ++k) {
+          sort_bont(jobb.sorok, sora(k), cellak);
+          h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
+          if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz);
+        }
+      },
+      [&](std::size_t d, hashelt& hd) {
+        const std::size_t eleje = d * index_darab_sorai, db = hd.hashek.size();
+        // The slots are fetched from memory a few rows ahead of their use.
+        constexpr std::size_t elore = 16;
+        for (std::size_t i = 0; i < std::min(db, elore); ++i)
+          if (hd.teljes[i]) __builtin_prefetch(&terv.rekeszek[hd.hashek[i] & maszk], 1);
+        for (std::size_t i = 0; i < db; ++i) {
+          if (i + elore < db && hd.teljes[i + elore])
+            __builtin_prefetch(&terv.rekeszek[hd.hashek[i + elore] & maszk], 1);
+          if (!hd.teljes[i]) continue;
+          const std::size_t k = eleje + i;
+          const std::uint32_t r = sora(k);
+          bool bontva = false;  // the row's cells are needed only when a fingerprint matches
+          const std::uint64_t h = hd.hashek[i];
+          const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
+          for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
+            const std::uint64_t rekesz = terv.rekeszek[hely];
+            if (rekesz == 0) {
+              const auto g = static_cast<std::uint32_t>(kepviselo.size());
+              kepviselo.push_back(r);
+              if (g % 64 == 0) tartott.push_back(0);
+              terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
+              csoportja[k] = g;
+              break;
+            }
+            if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+            const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+            if (!bontva) {
+              sort_bont(jobb.sorok, r, j);
+              bontva = true;
+            }
+            bool egyezik;
+            if ((tartott[g / 64] >> (g % 64) & 1) != 0) {
+              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + kepviselo[g],
+                                       kulcsok.data() + kulcsok.size());
+            } else {
+              egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_eleje(jobb.sorok, kepviselo[g]),
+                                      szoveg_vege(jobb.sorok), terv.jobb_poz);
+              // Places past 32 bits are not kept; such a group's rows compare as before.
+              if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
+                kepviselo[g] = static_cast<std::uint32_t>(kulcsok.size());
+                tartott[g / 64] |= std::uint64_t{1} << (g % 64);
+                for (std::size_t p = 0; p < terv.jobb_poz.size(); ++p) {
+                  if (p > 0) kulcsok.push_back(',');
+                  kulcsok.append(j[terv.jobb_poz[p]]);
+                }
+                kulcsok.push_back('\n');
+              }
+            }
+            if (egyezik) {
+              csoportja[k] = g;
+              break;
+            }
+          }
+        }
+        return true;
+      });
+  std::string().swap(kulcsok);
+  std::vector<std::uint64_t>().swap(tartott);
+  // Counting sort by group keeps each group's rows in right-row order.
+  terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
+  for (std::uint32_t g : csoportja)
+    if (g != nincs) ++terv.csoport_eleje[g + 1];
+  for (std::size_t g = 1; g < terv.csoport_eleje.size(); ++g)
+    terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
+  terv.sorrend.resize(terv.csoport_eleje.back());
+  // Each group's next place; kepviselo's memory serves, which is no longer needed.
+  std::vector<std::uint32_t>& hova = kepviselo;
+  std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
+  for (std::size_t k = 0; k < nj; ++k)
+    if (csoportja[k] != nincs) terv.sorrend[hova[csoportja[k]]++] = sora(k);
+}
+
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
+  terv = join_terv{};
+  terv.oszlopok = bal.oszlopok;
+  std::unordered_map<std::string_view, std::size_t> elso_bal;
+  elso_bal.reserve(bal.oszlopok.size());
+  for (std::size_t i = 0; i < bal.oszlopok.size(); ++i) elso_bal.try_emplace(bal.oszlopok[i], i);
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    const auto talalt = elso_bal.find(jobb.oszlopok[j]);
+    if (talalt == elso_bal.end()) {
+      terv.oszlopok.push_back(jobb.oszlopok[j]);
+    } else {
+      terv.bal_poz.push_back(talalt->second);
+      terv.jobb_poz.push_back(j);
+      terv.bal_kell = std::max(terv.bal_kell, talalt->second + 1);
+      terv.jobb_kell = j + 1;
+    }
+  }
+  terv.jobb_parban.assign(terv.jobb_kell, 0);
+  for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
+}
+
+void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
+                std::size_t eleje, std::size_t vege) {
+  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege);
+}
+
+void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                       const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
+  const std::size_t nb = std::min(bal.sorok, vege);
+  if (terv.sorrend.empty()) return;
+  if (bal_poz.empty()) {
+    const std::span<const std::uint32_t> mind(terv.sorrend);
+    std::vector<std::string_view> b;
+    for (std::size_t l = eleje; l < nb; ++l) {
+      lanc_cellai(bal, l, b);
+      if (!kiad(l, mind, b)) return;
+    }
+    return;
+  }
+  const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const char* const szoveg = jobb.sorok.tar->data();
+  // The lookups of a batch of left rows go through their steps together (slot, group, row,
+  // its text), prefetching for the next step: one lookup alone would wait on memory at each.
+  constexpr std::size_t csomag = 16;
+  struct kereses {
+    std::size_t sor;
+    std::uint64_t hash;
+    std::uint32_t eleje, vege;  // the group whose fingerprint the first match had
+  };
+  kereses k[csomag];
+  std::vector<std::string_view> cellak[csomag];  // of the batch's rows, cut once
+  // A chain's rows lie scattered over its tables: their row starts are fetched two batches
+  // ahead and their texts one batch ahead.
+  const std::size_t tablak = bal.tablak.size();
+  const auto elore = [&](std::size_t tol, bool szoveget) {
+    if (tablak == 1) return;
+    for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
+      for (std::size_t t = 0; t < tablak; ++t) {
+        const sortar& st = bal.tablak[t]->sorok;
+        const std::uint32_t sor = bal.sorszamok[l * tablak + t];
+        if (szoveget)
+          erint(st.tar->data() + st.kezdet[sor]);
+        else
+          __builtin_prefetch(&st.kezdet[sor]);
+      }
+    }
+  };
+  elore(eleje, false);
+  elore(eleje + csomag, false);
+  elore(eleje, true);
+  for (std::size_t elso = eleje; elso < nb; elso += csomag) {
+    elore(elso + 2 * csomag, false);
+    elore(elso + csomag, true);
+    std::size_t db = 0;
+    for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
+      std::vector<std::string_view>& b = cellak[db];
+      lanc_cellai(bal, l, b);
+      if (b.size() < bal_kell) continue;
+      const std::uint64_t h = kulcs_hash(b, bal_poz);
+      __builtin_prefetch(&terv.rekeszek[h & maszk]);
+      k[db++] = {l, h, 0, 0};
+    }
+    std::uint32_t csoport[csomag];
+    for (std::size_t i = 0; i < db; ++i) {
+      csoport[i] = nincs;
+      for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & ujjlenyomat_bitjei)) continue;
+        csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+        __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      k[i].eleje = terv.csoport_eleje[csoport[i]];
+      k[i].vege = terv.csoport_eleje[csoport[i] + 1];
+      __builtin_prefetch(&terv.sorrend[k[i].eleje]);
+    }
+    if (!terv.sorrend_helyekkel)
+      for (std::size_t i = 0; i < db; ++i)
+        for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+          __builtin_prefetch(&kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i)
+      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+        __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
+                                                  : szoveg + kezdet[terv.sorrend[e]]);
+    for (std::size_t i = 0; i < db; ++i) {
+      if (csoport[i] == nincs) continue;
+      const std::vector<std::string_view>& b = cellak[i];
+      const std::uint64_t h = k[i].hash;
+      const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
+      for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
+        const std::uint64_t rekesz = terv.rekeszek[r];
+        if (rekesz == 0) break;
+        if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+        const std::size_t g = (rekesz & 0xffffffffull) - 1;
+        const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
+        if (!kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
+                           szoveg_vege(jobb.sorok), terv.jobb_poz))
+          continue;
+        if (!kiad(k[i].sor,
+                  std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
+          return;
+        break;
+      }
+    }
+  }
+}
+
+void sorrend_helyekre(const tabla& jobb, join_terv& terv) {
+  if (terv.sorrend_helyekkel || jobb.sorok.tar->size() >= 0xffffffffu) return;
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const std::size_t n = terv.sorrend.size();
+  const std::size_t darabok = (n + index_darab_sorai - 1) / index_darab_sorai;
+  parhuzamosan(darabok, [&](std::size_t d) {
+    for (std::size_t e = d * index_darab_sorai; e < std::min(n, (d + 1) * index_darab_sorai); ++e)
+      terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
+  });
+  terv.sorrend_helyekkel = true;
+}
+
+void join_sort_epit(const std::vector<std::string_view>& bal,
+                    const std::vector<std::string_view>& jobb, const join_terv& terv,
+                    std::vector<std::string_view>& ki) {
+  ki.assign(bal.begin(), bal.end());
+  for (std::size_t p = 0; p < jobb.size(); ++p)
+    if (!parban_all(terv.jobb_parban, p)) ki.push_back(jobb[p]);
+}

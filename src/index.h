@@ -1,0 +1,81 @@
+#pragma once
+// The index of a join's right table: the join's plan (its columns and pairs), the right rows
+// grouped by their keys in hash slots, and the lookups that hand out each left row's matches.
+// What a chain is belongs to the chain (lanc); hashing and comparing keys to the keys unit.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lanc.h"
+#include "tabla.h"
+
+/// The most rows a table taking part in a join may hold: the index, its groups and the chains
+/// name rows by 32-bit numbers. A variable only so that tests can reach the limit.
+inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
+
+/// A join of two tables, ready to hand out its result rows.
+struct join_terv {
+  std::vector<std::string> oszlopok;           // the result's columns
+  std::vector<std::size_t> bal_poz, jobb_poz;  // the pairs, in the right table's column order
+  std::vector<char> jobb_parban;               // per right position: taken by a pair
+  std::size_t bal_kell = 0, jobb_kell = 0;     // cells a row needs to hold every paired position
+  // The right rows that hold every paired position, grouped by their paired cells; group g
+  // is sorrend[csoport_eleje[g]] .. sorrend[csoport_eleje[g + 1] - 1], in right-row order.
+  std::vector<std::uint32_t> csoport_eleje;
+  std::vector<std::uint32_t> sorrend;
+  std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+  // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
+  // its number.
+  bool sorrend_helyekkel = false;
+};
+
+/// Where right row `ertek` of sorrend starts in the text (see join_terv::sorrend_helyekkel).
+inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
+  return terv.sorrend_helyekkel ? jobb.sorok.tar->data() + ertek : sor_eleje(jobb.sorok, ertek);
+}
+
+/// Right rows per piece when their keys are hashed on the workers for the index.
+inline std::size_t index_darab_sorai = 65536;
+
+/// The columns and pairs of join(bal, jobb), no index.
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
+
+/// Indexes the right rows `sorai` (ascending; every row when null) on the pairs of `terv`,
+/// without a search for short rows. A row too short for a paired position is left out, so it
+/// matches nothing; for tables where no row can be that short.
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai);
+
+/// Called for each left row with matches, in left-row order, with its cells and its matching
+/// right rows in right-row order; returning false stops the join.
+using join_kiado =
+    std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
+                       const std::vector<std::string_view>& bal_cellak)>;
+
+/// Hands out the matches of a join prepared by join_elokeszit for the same two tables, for the
+/// left rows [eleje, vege) (vege beyond the rows: to the last one).
+void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
+                std::size_t eleje = 0, std::size_t vege = std::numeric_limits<std::size_t>::max());
+
+/// For a join whose right rows are handed out to be read, never named by their numbers (the
+/// last join of a run, once no failure can be left to report): puts each right row's start
+/// in the text in sorrend in place of its number, so that a match leads to its row's text
+/// without a look into the table's row starts. Only where the text is shorter than 4 GiB.
+void sorrend_helyekre(const tabla& jobb, join_terv& terv);
+
+/// The lookups of join_bejar for the left positions bal_poz, which a row needs bal_kell cells
+/// to hold: a chain step that looks up a key held in one of the chain's tables passes that
+/// table's positions.
+void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                       const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege);
+
+/// A result row: every left cell, then every right cell whose position is not in a pair.
+void join_sort_epit(const std::vector<std::string_view>& bal,
+                    const std::vector<std::string_view>& jobb, const join_terv& terv,
+                    std::vector<std::string_view>& ki);
