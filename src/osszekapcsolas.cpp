@@ -16,32 +16,9 @@
 #include "szalak.h"
 #include "szukites.h"
 #include "tablairas.h"
+#include "uzenet.h"
 
 namespace {
-
-// A name as it may appear in a message: control bytes are shown escaped, so that a name
-// cannot move the cursor or end the line of the terminal that shows the message.
-std::string kiirhato(std::string_view nev) {
-  std::string ki;
-  for (const char c : nev) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      ki += "\\n";
-    } else if (c == '\r') {
-      ki += "\\r";
-    } else if (c == '\t') {
-      ki += "\\t";
-    } else if (b < 0x20 || b == 0x7f) {
-      static const char jegy[] = "0123456789abcdef";
-      ki += "\\x";
-      ki += jegy[b >> 4];
-      ki += jegy[b & 15];
-    } else {
-      ki += c;
-    }
-  }
-  return ki;
-}
 
 std::string hianyzo_tabla(std::string_view nev) {
   return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
