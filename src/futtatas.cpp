@@ -1,5 +1,6 @@
 #include "futtatas.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "haladas.h"
 #include "kimenet.h"
+#include "szalak.h"
 #include "tablafajl.h"
 #include "verzio.h"
 
@@ -22,7 +24,7 @@ constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
 
 constexpr const char* sugo =
     "Hasznalat: tablajoin BEMENET KIMENET\n"
-    "           tablajoin --help | --version\n"
+    "           tablajoin -h | --help | --version\n"
     "\n"
     "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
     "az azonos nevu oszlopaikon (natural join), az eredmeny oszlopait nev szerint\n"
@@ -127,11 +129,14 @@ void megszakitasra_takarit() {
 
 futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
   // Options count only alone: with two arguments "--help" is a file name like any other.
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return {0, sugo, true};
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
+    return {0, sugo, true};
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     return {0, "tablajoin " TABLAJOIN_VERZIO "\n", true};
   }
   if (argc != 3) return {2, hianyzo_parameter};
+  // A thread count that the caller got wrong is a wrong call, before anything is read.
+  if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak)) return {1, *h};
@@ -146,7 +151,8 @@ int futtat(int argc, char** argv) {
   std::set_new_handler(elfogyott);
   // A thread that cannot be started for want of memory ends the run the same way.
   std::set_terminate(elfogyott);
-  // A closed pipe or a file-size limit must surface as a failed write, not end the process.
+  // A closed pipe or a file-size limit must surface as a failed write, not end the process:
+  // the temporary file must go first, and a closed pipe is then told by its signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   megszakitasra_takarit();
@@ -160,6 +166,16 @@ int futtat(int argc, char** argv) {
   }
   futas_eredmeny e = fajlokkal_futtat(argc, argv);
   haladas_torol();
+  if (e.kod != 0 && olvaso_nelkul) {
+    // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of
+    // a closed pipe, as other tools of a pipeline do.
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t cso;
+    sigemptyset(&cso);
+    sigaddset(&cso, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &cso, nullptr);
+    std::raise(SIGPIPE);
+  }
   // The usage text and the version are what those runs produce: failing to write them fails.
   if (!mind_kiir(uzenet_fd, e.uzenet) && e.szoveg) e.kod = 1;
   return e.kod;

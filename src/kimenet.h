@@ -28,14 +28,29 @@ struct kimenet {
   std::unique_ptr<char[]> puffer;
   std::size_t hossz = 0;
   bool hibas = false;       // a write failed; nothing more is written
+  int hiba_oka = 0;         // the errno of the failed write
   bool sajat_fd = true;     // fd was opened here (not a descriptor the caller handed over)
+  bool nevtelen = false;    // fd is a file without a name yet, named at the end
+  bool cel_volt = false;    // `cel` existed when the output was opened
   std::string ideiglenes;   // the temporary file, renamed over `cel` at the end
   std::string cel;          // the file that the temporary one replaces
   std::uint64_t kiirt = 0;  // bytes passed on from the buffer so far
 };
 
-/// Opens the output at `utvonal`. A regular file (or none yet) is written through a
-/// temporary file beside it, and only where the caller may write the existing file; anything
+/// Set once a write into a pipe or a socket failed because its reader had gone: the run is
+/// then ended as the signal of a closed pipe ends a program, rather than reported as failed.
+inline bool olvaso_nelkul = false;
+
+/// Whether an output file is written without a name until it is complete; false takes the way
+/// of file systems without such files, a temporary file beside the output. A variable so that
+/// tests can take both ways.
+inline bool nevtelen_fajllal = true;
+
+/// Opens the output at `utvonal`. A regular file (or none yet) is written into a file without
+/// a name in its folder, which is named and renamed over the old one only once every byte is
+/// written, so that even a killed run leaves nothing behind (a file system that has no such
+/// files gets a temporary file beside the output instead); and only where the caller may
+/// write the existing file. Anything
 /// else (a pipe, a terminal) is written directly. "-" and the paths of this process's own
 /// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are written into that descriptor.
 hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal);

@@ -8,11 +8,21 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-/// TABLAJOIN_SZALAK when it names a number from 1 up, otherwise the machine's cores.
+/// TABLAJOIN_SZALAK when it names a number from 1 up (at most szalak_felso_hatara()),
+/// otherwise the machine's cores.
 std::size_t szalak_szama();
+
+/// The most threads a run uses, whatever TABLAJOIN_SZALAK asks for: twice the cores, at least
+/// 8. More gain nothing, and each holds pieces of work in memory.
+std::size_t szalak_felso_hatara();
+
+/// The message for a TABLAJOIN_SZALAK that is set but names no whole number from 1 up; none
+/// when it is unset, empty or such a number.
+std::optional<std::string> szalak_hibaja();
 
 /// Replaces the thread count for the rest of the process; 0 goes back to szalak_szama()'s rule.
 void szalak_beallit(std::size_t n);

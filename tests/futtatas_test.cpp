@@ -79,10 +79,18 @@ TEST(Futtat, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
   mappa m;
   kiir(m / "be.txt", pelda);
   fs::create_directory(m / "mappa");
-  for (const std::string ki : {"nincs/ki.txt", "mappa", "mappa/", "be.txt/ki.txt", ""}) {
+  // The message names the cause where the system names one.
+  const std::vector<std::pair<std::string, std::string>> esetek = {
+      {"nincs/ki.txt", "A kimeneti fajl nem hozhato letre: nincs ilyen mappa!"},
+      {"mappa", "A kimeneti fajl nem hozhato letre: az utvonal egy mappa!"},
+      {"mappa/", "A kimeneti fajl nem hozhato letre: az utvonal egy mappa!"},
+      {"be.txt/ki.txt", "A kimeneti fajl nem hozhato letre: nincs ilyen mappa!"},
+      {"", "A kimeneti fajl nem hozhato letre!"},
+  };
+  for (const auto& [ki, uzenet] : esetek) {
     const segito::futas f = futtat({"be.txt", ki}, m);
     EXPECT_EQ(f.kod, 1) << ki;
-    EXPECT_EQ(f.kimenet, "A kimeneti fajl nem hozhato letre!") << ki;
+    EXPECT_EQ(f.kimenet, uzenet) << ki;
     EXPECT_TRUE(fs::is_empty(m / "mappa"));
     EXPECT_EQ(m.nevek().size(), 2u);
   }

@@ -18,7 +18,8 @@ import sys
 import tempfile
 import time
 
-IRASI_HIBA = b"A kimeneti fajl irasa nem sikerult!"
+TUL_NAGY = b"A kimeneti fajl irasa nem sikerult: tul nagy a fajl!"
+MEGTELT = b"A kimeneti fajl irasa nem sikerult: megtelt a lemez!"
 ELFOGYOTT = b"Elfogyott a memoria!"
 KESZ = b"Kesz!"
 KIHAGYVA = 77
@@ -86,10 +87,10 @@ def egy_kulcsu_bemenet(join_lista, sorok=200_000):
     return b"join(" + join_lista + b")\n\nT(k)\n" + b"1\n" * sorok
 
 
-def hibas_irast_var(tablajoin, mappa, be, ki, regi, **korlatok):
+def hibas_irast_var(tablajoin, mappa, be, ki, regi, vart, **korlatok):
     kod, uzenet, _ = futtat(tablajoin, be, ki, **korlatok)
     ellenoriz(kod == 1, f"kilepesi kod {kod}, 1 kellett")
-    ellenoriz(uzenet == IRASI_HIBA, f"uzenet {uzenet!r}")
+    ellenoriz(uzenet == vart, f"uzenet {uzenet!r}")
     ellenoriz(olvas(ki) == regi, "a regi kimenet megvaltozott")
     ellenoriz(not ideiglenesek(mappa), f"ideiglenes fajl maradt: {ideiglenesek(mappa)}")
 
@@ -105,8 +106,8 @@ def fajlmeret_korlat(tablajoin):
         be, ki = os.path.join(m, "be.txt"), os.path.join(m, "ki.txt")
         ir(be, bemenet)
         ir(ki, REGI)
-        hibas_irast_var(tablajoin, m, be, ki, REGI, fajlmeret=len(bemenet) + 4096)
-        hibas_irast_var(tablajoin, m, be, be, bemenet, fajlmeret=len(bemenet) + 4096)
+        hibas_irast_var(tablajoin, m, be, ki, REGI, TUL_NAGY, fajlmeret=len(bemenet) + 4096)
+        hibas_irast_var(tablajoin, m, be, be, bemenet, TUL_NAGY, fajlmeret=len(bemenet) + 4096)
         # The limit itself is no fault: below it the same run succeeds.
         kod, uzenet, _ = futtat(tablajoin, be, ki)
         ellenoriz((kod, uzenet) == (0, KESZ), f"korlat nelkul: {kod} {uzenet!r}")
@@ -135,17 +136,32 @@ def lemez_megtelt(tablajoin):
             be, ki = os.path.join(m, "be.txt"), os.path.join(m, "ki.txt")
             ir(be, bemenet)
             ir(ki, REGI)
-            hibas_irast_var(tablajoin, m, be, ki, REGI)
-            hibas_irast_var(tablajoin, m, be, be, bemenet)
+            hibas_irast_var(tablajoin, m, be, ki, REGI, MEGTELT)
+            hibas_irast_var(tablajoin, m, be, be, bemenet, MEGTELT)
         finally:
             subprocess.call(["umount", m])
     print("lemez megtelt: 2 futas, 2 ep regi fajl, 0 ideiglenes fajl")
     return 0
 
 
-def ideiglenesre_var(mappa, p):
-    """Waits until the run has its temporary file; false when it ended before that."""
-    while not ideiglenesek(mappa):
+def iras_kozben(mappa, p):
+    """True while the run holds a file open for writing in the folder: a file without a name
+    yet (its /proc entry reads "#NUMBER (deleted)") or, where the file system has no such
+    files, a temporary one."""
+    try:
+        for fd in os.listdir(f"/proc/{p.pid}/fd"):
+            cel = os.readlink(f"/proc/{p.pid}/fd/{fd}")
+            if os.path.dirname(cel) == mappa and (cel.endswith(" (deleted)") or
+                                                  IDEIGLENES.match(os.path.basename(cel))):
+                return True
+    except OSError:
+        pass
+    return False
+
+
+def irasra_var(mappa, p):
+    """Waits until the run writes its output; false when it ended before that."""
+    while not iras_kozben(mappa, p):
         if p.poll() is not None:
             return False
         time.sleep(0.0005)
@@ -155,8 +171,8 @@ def ideiglenesre_var(mappa, p):
 def sigkill(tablajoin):
     """SIGKILL at random moments of a run with a large write, half of the runs with the input
     at the output path. Half of the kills fall anywhere in the run, half inside the write
-    (after the temporary file appears). The output path must hold the old file or the
-    complete new one."""
+    (once the output is open). The output path must hold the old file or the complete new
+    one, and nothing else may be left in the folder."""
     futasok = int(os.environ.get("TABLAJOIN_SIGKILL_FUTASOK", "20"))
     veletlen = random.Random(int(os.environ.get("TABLAJOIN_SIGKILL_MAG", "1")))
     bemenet = nagy_bemenet(200_000)
@@ -165,13 +181,13 @@ def sigkill(tablajoin):
         ir(be, bemenet)
         kezdet = time.monotonic()
         p = subprocess.Popen([tablajoin, be, ki], stdout=subprocess.DEVNULL)
-        ellenoriz(ideiglenesre_var(m, p), "a zavartalan futasnak nem volt ideiglenes fajlja")
+        ellenoriz(irasra_var(m, p), "a zavartalan futas nem irt kimenetet")
         iras_kezdete = time.monotonic()
         ellenoriz(p.wait() == 0, "a zavartalan futas nem sikerult")
         vege = time.monotonic()
         ido, iras = vege - kezdet, vege - iras_kezdete
         uj = olvas(ki)
-        szamlalo = {"regi": 0, "uj": 0, "iras_kozben": 0, "maradt_ideiglenes": 0}
+        szamlalo = {"regi": 0, "uj": 0, "iras_kozben": 0}
         for i in range(futasok):
             azonos = i % 2 == 1
             cel = be if azonos else ki
@@ -182,9 +198,9 @@ def sigkill(tablajoin):
             p = subprocess.Popen([tablajoin, be, cel], stdout=subprocess.DEVNULL)
             if i % 4 < 2:
                 time.sleep(veletlen.uniform(0, ido * 1.1))
-            elif ideiglenesre_var(m, p):
+            elif irasra_var(m, p):
                 time.sleep(veletlen.uniform(0, iras * 1.1))
-            if ideiglenesek(m) and p.poll() is None:
+            if iras_kozben(m, p) and p.poll() is None:
                 szamlalo["iras_kozben"] += 1
             p.send_signal(signal.SIGKILL)
             p.wait()
@@ -195,36 +211,36 @@ def sigkill(tablajoin):
                 szamlalo["uj"] += 1
             else:
                 raise Hiba(f"{i}. futas: a kimenet csonka ({len(tartalom)} bajt)")
-            maradt = ideiglenesek(m)
-            szamlalo["maradt_ideiglenes"] += len(maradt)
-            for n in maradt:
-                os.unlink(os.path.join(m, n))
+            maradt = sorted(set(os.listdir(m)) - {"be.txt", "ki.txt"})
+            ellenoriz(not maradt, f"{i}. futas: a leallitott futas utan maradt: {maradt}")
     print(f"SIGKILL: {futasok} futas ({ido:.2f} s-os futas, ebbol {iras:.2f} s iras; "
           f"{szamlalo['iras_kozben']} leallitas iras kozben), {futasok} ep fajl: "
           f"{szamlalo['regi']} regi, {szamlalo['uj']} uj; {len(uj)} bajtos kimenet; "
-          f"felismerheto nevu ideiglenes fajl maradt {szamlalo['maradt_ideiglenes']} futas utan")
+          f"semmi nem maradt a mappaban")
 
 
 def cso_lezarva(tablajoin):
-    """A pipe as output whose reader goes away: at once, or after some bytes."""
+    """A pipe as output whose reader goes away, at once or after some bytes: the run ends
+    quietly by SIGPIPE, as the other tools of a pipeline do, with no message."""
     bemenet = nagy_bemenet(50_000)
     for olvasando in (0, 100_000):
         with tempfile.TemporaryDirectory() as m:
             be, cso = os.path.join(m, "be.txt"), os.path.join(m, "cso")
             ir(be, bemenet)
             os.mkfifo(cso)
-            p = subprocess.Popen([tablajoin, be, cso], stdout=subprocess.PIPE)
+            p = subprocess.Popen([tablajoin, be, cso], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
             with open(cso, "rb") as f:
                 kapott = f.read(olvasando)
             try:
-                uzenet, _ = p.communicate(timeout=120)
+                uzenet, hiba = p.communicate(timeout=120)
             except subprocess.TimeoutExpired:
                 p.kill()
                 raise Hiba("a lezart cso utan nem ert veget")
             ellenoriz(len(kapott) == olvasando, "keves bajt jott a csobol")
-            ellenoriz(p.returncode == 1, f"kilepesi kod {p.returncode}")
-            ellenoriz(uzenet == IRASI_HIBA, f"uzenet {uzenet!r}")
-    print("lezart cso: 2 futas, mindketto 1-es koddal es az irasi hibaval")
+            ellenoriz(p.returncode == -signal.SIGPIPE, f"kilepesi kod {p.returncode}")
+            ellenoriz((uzenet, hiba) == (b"", b""), f"uzenet {uzenet!r} {hiba!r}")
+    print("lezart cso: 2 futas, mindketto SIGPIPE-pal, uzenet nelkul")
 
 
 def vegtelen_eredmeny(tablajoin):
@@ -239,7 +255,7 @@ def vegtelen_eredmeny(tablajoin):
         kezdet = time.monotonic()
         kod, uzenet, rss = futtat(tablajoin, be, ki, fajlmeret=korlat)
         ido = time.monotonic() - kezdet
-        ellenoriz(kod == 1 and uzenet == IRASI_HIBA, f"{kod} {uzenet!r}")
+        ellenoriz(kod == 1 and uzenet == TUL_NAGY, f"{kod} {uzenet!r}")
         ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
         ellenoriz(not ideiglenesek(m), "ideiglenes fajl maradt")
         # Held in memory the rows that fit in the limit alone would take more than this.

@@ -8,7 +8,6 @@ Usage: parancssor_test.py TABLAJOIN VERSION"""
 import os
 import pty
 import pwd
-import re
 import select
 import shutil
 import signal
@@ -25,7 +24,6 @@ VERZIO = ""
 PELDA = b"join(A, B)\n\nA(x, k)\np, 1\nq, 2\n\nB(k, a)\n1, m\n1, n\n3, o\n"
 PELDA_KIMENETE = (b"join(A,B)\r\n\r\nA(x, k)\r\np,1\r\nq,2\r\n\r\nB(k, a)\r\n1,m\r\n1,n\r\n"
                   b"3,o\r\n\r\nresult(a, k, x)\r\nm,1,p\r\nn,1,p\r\n")
-IDEIGLENES = re.compile(r"^\..*\.tablajoin-[A-Za-z0-9]{6}$")
 
 
 def futtat(args, cwd, env=None):
@@ -95,15 +93,17 @@ class Opciok(unittest.TestCase):
         self.mappa.cleanup()
 
     def test_help_prints_usage_on_stdout_and_exits_0(self):
-        r = futtat(["--help"], self.dir)
-        self.assertEqual(r.returncode, 0)
-        self.assertEqual(r.stderr, b"")
-        self.assertTrue(r.stdout.startswith(b"Hasznalat: tablajoin BEMENET KIMENET\n"))
-        self.assertTrue(r.stdout.endswith(b"\n"))
-        for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)", b"man tablajoin"):
-            self.assertIn(uzenet, r.stdout)
-        self.assertTrue(all(b < 0x80 for b in r.stdout), "the usage text is plain ASCII")
-        self.assertEqual(os.listdir(self.dir), [])
+        for opcio in ("--help", "-h"):
+            with self.subTest(opcio=opcio):
+                r = futtat([opcio], self.dir)
+                self.assertEqual(r.returncode, 0)
+                self.assertEqual(r.stderr, b"")
+                self.assertTrue(r.stdout.startswith(b"Hasznalat: tablajoin BEMENET KIMENET\n"))
+                self.assertTrue(r.stdout.endswith(b"\n"))
+                for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)", b"man tablajoin"):
+                    self.assertIn(uzenet, r.stdout)
+                self.assertTrue(all(b < 0x80 for b in r.stdout), "the usage text is plain ASCII")
+                self.assertEqual(os.listdir(self.dir), [])
 
     def test_version_prints_the_project_version(self):
         r = futtat(["--version"], self.dir)
@@ -111,13 +111,34 @@ class Opciok(unittest.TestCase):
                          (0, b"tablajoin " + VERZIO.encode() + b"\n", b""))
 
     def test_anything_else_is_a_wrong_command_line(self):
-        for args in ([], ["-h"], ["--HELP"], ["--help=1"], ["--versio"], ["-"], [""],
+        for args in ([], ["-H"], ["--HELP"], ["--help=1"], ["--versio"], ["-"], [""],
                      ["--help", "--version", "ki.txt"]):
             with self.subTest(args=args):
                 r = futtat(args, self.dir)
                 self.assertEqual((r.returncode, r.stdout, r.stderr),
                                  (2, b"Hianyzo parameter!", b""))
                 self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_thread_count_that_is_no_whole_number_from_1_is_a_wrong_call(self):
+        with open(os.path.join(self.dir, "be.txt"), "wb") as f:
+            f.write(PELDA)
+        for ertek in ("0", "-1", "abc", "3x", " 2", "+2", "1.5", "\x1b[2J"):
+            with self.subTest(ertek=ertek):
+                r = futtat(["be.txt", "ki.txt"], self.dir, dict(os.environ, TABLAJOIN_SZALAK=ertek))
+                vart = ('Hibas TABLAJOIN_SZALAK ertek: "%s" (1-tol egesz szam kell)!' %
+                        ertek.replace("\x1b", "\\x1b")).encode()
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (2, vart, b""))
+                self.assertEqual(os.listdir(self.dir), ["be.txt"])
+        # Unset, empty, or more threads than any machine gives: the run is the same.
+        for ertek in (None, "", "1", "1000000", "99999999999999999999999"):
+            with self.subTest(ertek=ertek):
+                env = dict(os.environ)
+                env.pop("TABLAJOIN_SZALAK", None)
+                if ertek is not None:
+                    env["TABLAJOIN_SZALAK"] = ertek
+                r = futtat(["be.txt", "ki.txt"], self.dir, env)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+                self.assertEqual(olvas(os.path.join(self.dir, "ki.txt")), PELDA_KIMENETE)
 
     def test_with_two_arguments_an_option_is_a_file_name(self):
         r = futtat(["--help", "--version"], self.dir)
@@ -183,7 +204,7 @@ class Haladas(unittest.TestCase):
         kod, _, terminal = terminalon_futtat([self.be, "nincs/ki.txt"], self.dir,
                                              self.kornyezet("0"), kimenet_is=True)
         self.assertEqual(kod, 1)
-        self.assertRegex(terminal, rb"osszekapcsolas *\r +\rA kimeneti fajl nem hozhato letre!$")
+        self.assertRegex(terminal, rb"osszekapcsolas *\r +\rA kimeneti fajl nem hozhato letre: nincs ilyen mappa!$")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "nincs")))
 
     def test_without_a_terminal_nothing_reaches_stderr(self):
@@ -285,8 +306,8 @@ class SzabvanyosFolyamok(unittest.TestCase):
 
 
 class Megszakitas(unittest.TestCase):
-    """SIGINT, SIGTERM and SIGHUP in the middle of writing: the temporary file goes, the
-    progress line is erased, the old output stays, and the run ends by the signal."""
+    """SIGINT, SIGTERM and SIGHUP in the middle of writing: nothing is left of the new output,
+    the progress line is erased, the old output stays, and the run ends by the signal."""
 
     def test_each_signal_removes_the_temporary_file_and_ends_the_run_by_itself(self):
         with tempfile.TemporaryDirectory() as d:
@@ -307,7 +328,8 @@ class Megszakitas(unittest.TestCase):
                                          stdout=subprocess.PIPE, stderr=szolga)
                     os.close(szolga)
                     terminal = b""
-                    while not [n for n in os.listdir(d) if IDEIGLENES.match(n)]:
+                    # The writing phase on the progress line: the output is open by then.
+                    while b"iras" not in terminal:
                         self.assertIsNone(p.poll(), "the run ended before it wrote")
                         if select.select([mester], [], [], 0.01)[0]:
                             terminal += os.read(mester, 65536)
@@ -324,38 +346,61 @@ class Megszakitas(unittest.TestCase):
 class Jogosultsagok(unittest.TestCase):
     """An output file is replaced only where the caller could write it."""
 
+    def setUp(self):
+        self.nobody = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
+        self.dir = tempfile.mkdtemp()
+        self.bin_mappa = tempfile.mkdtemp()
+        # The build may lie in a folder that only its owner can enter (a clone under
+        # mktemp -d): the other user runs a copy of the program from a folder anyone may.
+        self.program = BIN
+        if self.nobody is not None:
+            os.chmod(self.bin_mappa, 0o755)
+            self.program = os.path.join(self.bin_mappa, "tablajoin")
+            shutil.copy2(BIN, self.program)
+            os.chmod(self.program, 0o755)
+        with open(os.path.join(self.dir, "be.txt"), "wb") as f:
+            f.write(PELDA)
+
+    def tearDown(self):
+        os.chmod(self.dir, 0o755)
+        shutil.rmtree(self.dir)
+        shutil.rmtree(self.bin_mappa)
+
+    def mas_felhasznalokent(self, args):
+        def mas_felhasznalo():
+            if self.nobody is not None:
+                os.setgid(self.nobody.pw_gid)
+                os.setuid(self.nobody.pw_uid)
+
+        return subprocess.run([self.program] + args, cwd=self.dir, capture_output=True,
+                              preexec_fn=mas_felhasznalo, timeout=120)
+
     def test_a_write_protected_output_is_refused_and_left_as_it_was(self):
-        nobody = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
-        with tempfile.TemporaryDirectory() as d, tempfile.TemporaryDirectory() as bin_mappa:
-            # The build may lie in a folder that only its owner can enter (a clone under
-            # mktemp -d): the other user runs a copy of the program from a folder anyone may.
-            program = BIN
-            if nobody is not None:
-                os.chmod(bin_mappa, 0o755)
-                program = os.path.join(bin_mappa, "tablajoin")
-                shutil.copy2(BIN, program)
-                os.chmod(program, 0o755)
-            os.chmod(d, 0o777)
-            with open(os.path.join(d, "be.txt"), "wb") as f:
-                f.write(PELDA)
-            ki = os.path.join(d, "vedett.txt")
-            with open(ki, "wb") as f:
-                f.write(b"old")
-            os.chmod(ki, 0o444)
+        os.chmod(self.dir, 0o777)
+        ki = os.path.join(self.dir, "vedett.txt")
+        with open(ki, "wb") as f:
+            f.write(b"old")
+        os.chmod(ki, 0o444)
+        r = self.mas_felhasznalokent(["be.txt", "vedett.txt"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, b"A kimeneti fajl nem irhato!", b""))
+        self.assertEqual(olvas(ki), b"old")
+        st = os.stat(ki)
+        self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o444, os.geteuid()))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["be.txt", "vedett.txt"])
 
-            def mas_felhasznalo():
-                if nobody is not None:
-                    os.setgid(nobody.pw_gid)
-                    os.setuid(nobody.pw_uid)
-
-            r = subprocess.run([program, "be.txt", "vedett.txt"], cwd=d, capture_output=True,
-                               preexec_fn=mas_felhasznalo, timeout=120)
-            self.assertEqual((r.returncode, r.stdout, r.stderr),
-                             (1, b"A kimeneti fajl nem irhato!", b""))
-            self.assertEqual(olvas(ki), b"old")
-            st = os.stat(ki)
-            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o444, os.geteuid()))
-            self.assertEqual(sorted(os.listdir(d)), ["be.txt", "vedett.txt"])
+    def test_a_writable_output_in_a_folder_the_caller_may_not_write_says_so(self):
+        # The output is only ever replaced whole, which takes the folder, not the file alone.
+        ki = os.path.join(self.dir, "irhato.txt")
+        with open(ki, "wb") as f:
+            f.write(b"old")
+        os.chmod(ki, 0o666)
+        os.chmod(self.dir, 0o555)
+        r = self.mas_felhasznalokent(["be.txt", "irhato.txt"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, b"A kimeneti fajl nem hozhato letre: a mappa nem irhato!", b""))
+        self.assertEqual(olvas(ki), b"old")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["be.txt", "irhato.txt"])
 
 
 if __name__ == "__main__":

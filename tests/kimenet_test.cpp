@@ -1,0 +1,80 @@
+#include "kimenet.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "segito.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct mappa {
+  fs::path ut;
+  mappa() {
+    char minta[] = "/tmp/tablajoin-kimenet-XXXXXX";
+    ut = ::mkdtemp(minta);
+  }
+  ~mappa() { fs::remove_all(ut); }
+  std::vector<std::string> nevek() const {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(ut)) n.push_back(e.path().filename());
+    std::sort(n.begin(), n.end());
+    return n;
+  }
+};
+
+void kiir(const fs::path& ut, const std::string& s) {
+  FILE* f = std::fopen(ut.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(s.data(), 1, s.size(), f);
+  std::fclose(f);
+}
+
+// Both ways of writing a file (without a name until it is whole, or through a temporary file
+// beside it) replace the old file only at the end, keep its mode and leave nothing behind.
+TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
+  const bool nevtelen = nevtelen_fajllal;
+  for (const bool mod : {true, false}) {
+    nevtelen_fajllal = mod;
+    mappa m;
+    const fs::path ki = m.ut / "ki.txt";
+    kiir(ki, "regi");
+    ASSERT_EQ(::chmod(ki.c_str(), 0640), 0);
+    kimenet k;
+    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    nyersen_ir(k, "uj tartalom");
+    kimenet_urit(k);
+    EXPECT_EQ(segito::beolvas(ki), "regi") << mod;
+    // A file without a name is seen in no folder; the temporary file is.
+    EXPECT_EQ(m.nevek().size(), mod ? 1u : 2u) << mod;
+    ASSERT_EQ(kimenet_zar(k), std::nullopt);
+    EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
+    struct stat st {};
+    ASSERT_EQ(::stat(ki.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << mod;
+    EXPECT_EQ(m.nevek(), std::vector<std::string>{"ki.txt"}) << mod;
+
+    // A new output gets a name of its own; an abandoned one leaves the old file alone.
+    const fs::path uj = m.ut / "uj.txt";
+    ASSERT_EQ(kimenet_nyit(k, uj), std::nullopt);
+    nyersen_ir(k, "x");
+    ASSERT_EQ(kimenet_zar(k), std::nullopt);
+    EXPECT_EQ(segito::beolvas(uj), "x") << mod;
+    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    nyersen_ir(k, "elvetve");
+    kimenet_urit(k);
+    kimenet_elvet(k);
+    EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
+    EXPECT_EQ(m.nevek(), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
+  }
+  nevtelen_fajllal = nevtelen;
+}
+
+}  // namespace
