@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -50,6 +52,13 @@ constexpr const char* sugo =
     "  minden mas uzenet   kilepesi kod 1: a bemenet hibas vagy nem olvashato, vagy\n"
     "                      a kimenet nem irhato; a kimeneti fajl ilyenkor valtozatlan\n"
     "\n"
+    "Figyelmeztetes a szabvanyos hibakimeneten (terminalon, vagy ha\n"
+    "TABLAJOIN_FIGYELMEZTETES=1), ahol a formatum szabalya talan mast tesz, mint amit\n"
+    "a fajl iroja gondolt: a fejlecnel tobb vagy kevesebb cellas sor, tobb sorra tort\n"
+    "fejlec, kozos oszlop nelkuli lepes (szorzat), szokoz vagy BOM a tablanev szelen,\n"
+    "csak szokozokbol allo sor, 0x1A a fajl kozepen, ket azonos nevu tabla. A\n"
+    "kimenetet, az uzenetet es a kilepesi kodot nem valtoztatja.\n"
+    "\n"
     "A \"-\" bemenet a szabvanyos bemenet, a \"-\" kimenet a szabvanyos kimenet; a\n"
     "/dev/stdout es a /dev/fd/N utvonalak a mar megnyitott leiroba irnak. Ilyenkor az\n"
     "uzenet a szabvanyos hibakimenetre kerul. A \"-\" nevu fajl: ./-\n"
@@ -62,8 +71,9 @@ constexpr const char* sugo =
 }  // namespace
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
-                                  const std::vector<tabla>& tablak, const kimenet_cel& cel) {
-  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel)) return {1, std::move(*h)};
+                                  const std::vector<tabla>& tablak, const kimenet_cel& cel,
+                                  figyelmeztetesek* figy) {
+  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel, true, figy)) return {1, std::move(*h)};
   return {0, kesz};
 }
 
@@ -127,7 +137,32 @@ void megszakitasra_takarit() {
   }
 }
 
-futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
+// Warnings are shown where someone watches: on a terminal, or where TABLAJOIN_FIGYELMEZTETES
+// is 1 (0 turns them off on a terminal too); never where the output itself goes to standard
+// error.
+bool figyelmeztet(int argc, char** argv) {
+  if (argc != 3 || ugyanaz_a_fajl(argv[2], STDERR_FILENO)) return false;
+  if (const char* v = std::getenv("TABLAJOIN_FIGYELMEZTETES")) {
+    if (std::string_view(v) == "1") return true;
+    if (std::string_view(v) == "0") return false;
+  }
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+// One line each on standard error, so many at most, then how many more there were.
+void figyelmeztetest_ir(const figyelmeztetesek& figy) {
+  std::string ki;
+  for (std::size_t i = 0; i < std::min(figy.size(), figyelmeztetesek_korlatja); ++i)
+    ki += figy[i] + "\n";
+  if (figy.size() > figyelmeztetesek_korlatja)
+    ki += "Figyelem: es meg " + std::to_string(figy.size() - figyelmeztetesek_korlatja) +
+          " figyelmeztetes!\n";
+  if (!mind_kiir(STDERR_FILENO, ki)) {
+    // A warning that cannot be shown changes nothing of the run.
+  }
+}
+
+futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
   // Options count only alone: with two arguments "--help" is a file name like any other.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
     return {0, sugo, true};
@@ -139,10 +174,10 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv) {
   if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
-  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak)) return {1, *h};
+  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = argv[2];
-  return osszekapcsol_es_ir(join_lista, tablak, cel);
+  return osszekapcsol_es_ir(join_lista, tablak, cel, figy);
 }
 
 }  // namespace
@@ -164,8 +199,10 @@ int futtat(int argc, char** argv) {
     if (ugyanaz_a_fajl(argv[2], STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
     if (ugyanaz_a_fajl(argv[2], STDERR_FILENO)) haladas_kikapcsol();
   }
-  futas_eredmeny e = fajlokkal_futtat(argc, argv);
+  figyelmeztetesek figy;
+  futas_eredmeny e = fajlokkal_futtat(argc, argv, figyelmeztet(argc, argv) ? &figy : nullptr);
   haladas_torol();
+  figyelmeztetest_ir(figy);
   if (e.kod != 0 && olvaso_nelkul) {
     // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of
     // a closed pipe, as other tools of a pipeline do.

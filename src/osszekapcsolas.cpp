@@ -20,8 +20,58 @@
 
 namespace {
 
-std::string hianyzo_tabla(std::string_view nev) {
+// A name as it may have been meant: without spaces at its edges and a byte-order mark before it.
+std::string_view nev_magja(std::string_view nev) {
+  nev = tisztitott(nev);
+  if (nev.starts_with("\xef\xbb\xbf")) nev = tisztitott(nev.substr(3));
+  return nev;
+}
+
+// A table of the join list that the file does not hold; where one differs from it only by
+// spaces or a byte-order mark, that is the likely slip, and the message names it.
+std::string hianyzo_tabla(std::string_view nev, const std::vector<tabla>& tablak) {
+  for (const tabla& t : tablak)
+    if (nev_magja(t.nev) == nev_magja(nev))
+      return "Nincs \"" + kiirhato(nev) + "\" nevu tabla, csak \"" + kiirhato(t.nev) +
+             "\" (a szokozok es a BOM is a nev reszei)!";
   return "Nincs \"" + kiirhato(nev) + "\" nevu tabla!";
+}
+
+// Rows of another width than their table's header, which the format takes silently: cells
+// beyond the header land under the next table's columns, and a missing cell drops the row
+// from a chain that never reads it.
+void szelesseget_figyel(const std::vector<const tabla*>& b, figyelmeztetesek& figy) {
+  std::vector<const tabla*> latott;
+  for (const tabla* t : b) {
+    if (pontos_szelessegu(*t) || std::find(latott.begin(), latott.end(), t) != latott.end())
+      continue;
+    latott.push_back(t);
+    const std::size_t oszlopok = t->oszlopok.size();
+    bool tobb = t->sorok.leghosszabb > oszlopok, kevesebb = t->sorok.legrovidebb < oszlopok;
+    for (std::size_t i = 0; i < sorok_szama(t->sorok) && (tobb || kevesebb); ++i) {
+      const std::string_view sor = sor_szovege(t->sorok, i);
+      const std::size_t cellak = 1 + static_cast<std::size_t>(std::count(sor.begin(), sor.end(), ','));
+      const std::string nev = kiirhato(t->nev), hol = std::to_string(sor_helye(t->sorok, i));
+      if (cellak > oszlopok && tobb) {
+        tobb = false;
+        figy.push_back("Figyelem: a(z) \"" + nev + "\" tabla " + hol +
+                       ". soraban tobb cella van, mint oszlop!");
+      } else if (cellak < oszlopok && kevesebb) {
+        kevesebb = false;
+        figy.push_back("Figyelem: a(z) \"" + nev + "\" tabla " + hol +
+                       ". soraban kevesebb cella van, mint oszlop!");
+      }
+    }
+  }
+}
+
+// A step that pairs no column joins every row with every row: often a misspelt column.
+void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                      figyelmeztetesek* figy) {
+  if (figy == nullptr || !terv.bal_poz.empty() || bal.oszlopok.empty() || jobb.oszlopok.empty())
+    return;
+  figy->push_back("Figyelem: a(z) \"" + kiirhato(jobb.nev) +
+                  "\" tablanak nincs kozos oszlopa az elotte levokkel, az eredmeny szorzat!");
 }
 
 // A row too short for a position that must be read: a row of an input table, known by its
@@ -251,7 +301,8 @@ void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size
 }  // namespace
 
 hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
-                        const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve) {
+                        const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve,
+                        figyelmeztetesek* figy) {
   haladas_szakasz(szakasz::osszekapcsolas);
   std::unordered_map<std::string_view, const tabla*> elso_ilyen;
   elso_ilyen.reserve(tablak.size());
@@ -263,6 +314,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     if (talalt == elso_ilyen.end()) break;
     b.push_back(talalt->second);
   }
+  if (figy != nullptr) szelesseget_figyel(b, *figy);
 
   utolso_lepes u;
   std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
@@ -281,13 +333,14 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i));
       return {};
     };
-    if (b.empty()) return hianyzo_tabla(join_lista[0]);
+    if (b.empty()) return hianyzo_tabla(join_lista[0], tablak);
     u.bal =
         sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
     for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
-      if (i >= b.size()) return hianyzo_tabla(join_lista[i]);
+      if (i >= b.size()) return hianyzo_tabla(join_lista[i], tablak);
       join_terv terv;
       if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
+      szorzatot_figyel(u.bal, *b[i], terv, figy);
       u.bal = lancot_bovit(u.bal, *b[i], terv);
       // Each row of a chain is assembled from all its tables; a long chain becomes a table.
       if (u.bal.tablak.size() >= 8) {
@@ -299,10 +352,11 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     if (join_lista.size() == 1) {
       u.oszlopok = u.bal.oszlopok;
     } else {
-      if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back());
+      if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back(), tablak);
       u.jobb = b.back();
       if (const join_akadaly h = elokeszit(b.size() - 1, u.terv))
         return join_hiba(h, u.bal, *u.jobb);
+      szorzatot_figyel(u.bal, *u.jobb, u.terv, figy);
       u.oszlopok = u.terv.oszlopok;
     }
     if (hibauzenet h = rovid_eredmeny_sort_keres(u)) return h;

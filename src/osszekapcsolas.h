@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "figyelmeztetes.h"
 #include "kimenet.h"
 #include "tabla.h"
 
@@ -23,7 +24,9 @@ inline std::uint64_t eredmeny_darab_korlat = std::uint64_t{4} << 20;
 /// The join run and the writing over tables already read: nothing when every byte is
 /// written, else the message. The output is opened only once the run can no longer fail but
 /// by a failing write, and the last join streams into it. `szukitve` false keeps every row of
-/// every entry, as the run that the reduced one agrees with byte for byte.
+/// every entry, as the run that the reduced one agrees with byte for byte. Where `figy` is
+/// given, rows of another width than their header in the entries and steps that pair no
+/// column are added to it.
 hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                        bool szukitve = true);
+                        bool szukitve = true, figyelmeztetesek* figy = nullptr);

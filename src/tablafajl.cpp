@@ -12,9 +12,11 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 
 #include "haladas.h"
 #include "tartomanyok.h"
+#include "uzenet.h"
 
 namespace {
 
@@ -116,6 +118,39 @@ hibauzenet tablafejet_olvas(const char* b, const blokk& bl, std::size_t vedett, 
   return {};
 }
 
+// What a header did that its writer may not have meant: lines past the first (a line break
+// in a column's name), spaces or a byte-order mark at the edge of the name (which counts in
+// full), a name that an earlier table already has.
+void fejet_figyel(const tabla& t, std::uint64_t sora, std::uint64_t sorai,
+                  std::unordered_set<std::string>& nevek, figyelmeztetesek& figy) {
+  std::string nev = "\"";
+  nev += kiirhato(t.nev);
+  nev += '"';
+  const std::string hol = std::to_string(sora);
+  if (sorai > 1)
+    figy.push_back("Figyelem: a(z) " + nev + " tabla fejlece tobb sorra tort (" + hol +
+                   ". sor), az oszlopnevben sortores van!");
+  if (t.nev != tisztitott(t.nev) || t.nev.starts_with("\xef\xbb\xbf"))
+    figy.push_back("Figyelem: a(z) " + nev + " tabla nevenek szelen (" + hol +
+                   ". sor) szokoz vagy BOM all, ez is a nev resze!");
+  if (!nevek.insert(t.nev).second)
+    figy.push_back("Figyelem: a(z) " + nev + " nevu tabla ismet szerepel (" + hol +
+                   ". sor), a join lista csak az elsot eri el!");
+}
+
+// Rows that are only spaces or CRs: lines that look empty but separate no blocks, so that
+// the tables around them run together.
+void sorokat_figyel(const std::vector<tabla>& tablak, figyelmeztetesek& figy) {
+  for (const tabla& t : tablak) {
+    for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) {
+      const std::string_view sor = sor_szovege(t.sorok, i);
+      if (sor.find_first_not_of(" \r") != std::string_view::npos) continue;
+      figy.push_back("Figyelem: a(z) " + std::to_string(sor_helye(t.sorok, i)) +
+                     ". sor csak szokozokbol vagy CR bajtokbol all, nem valaszt el tablakat!");
+    }
+  }
+}
+
 // The tables of the blocks after the join list, their rows not yet rewritten: each table's
 // rows become pieces of work, cut where the ranges are cut, and `sorszamok` gets each
 // table's number of rows.
@@ -123,15 +158,17 @@ hibauzenet tablakat_olvas(const std::shared_ptr<std::string>& tar,
                           const std::vector<blokk>& blokkok,
                           const std::vector<tartomany>& tartomanyok, std::size_t vedett,
                           std::vector<tabla>& tablak, std::vector<darab>& darabok,
-                          std::vector<std::size_t>& sorszamok) {
+                          std::vector<std::size_t>& sorszamok, figyelmeztetesek* figy) {
   const char* const b = tar->data();
   std::size_t r = 0;
+  std::unordered_set<std::string> nevek;  // of the tables so far, for the warnings only
   for (std::size_t bi = 1; bi < blokkok.size(); ++bi) {
     const blokk& bl = blokkok[bi];
     tabla t;
     std::size_t p;
     std::uint64_t sora;
     if (hibauzenet h = tablafejet_olvas(b, bl, vedett, t, p, sora)) return h;
+    if (figy != nullptr) fejet_figyel(t, bl.sora, sora - bl.sora, nevek, *figy);
     t.sorok.tar = tar;
     // A block that is only a header line is a table without rows: how one is written.
     std::size_t sorok = 0;
@@ -158,12 +195,15 @@ hibauzenet tablakat_olvas(const std::shared_ptr<std::string>& tar,
 }  // namespace
 
 hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_lista,
-                             std::vector<tabla>& tablak) {
+                             std::vector<tabla>& tablak, figyelmeztetesek* figy) {
   auto tar = std::make_shared<std::string>(std::move(szoveg));
   std::string& s = *tar;
   std::size_t vedett = std::string::npos;
-  std::uint64_t sorok = 0;
-  const std::vector<tartomany> tartomanyok = tartomanyokat_felmer(s, vedett, sorok);
+  std::uint64_t sorok = 0, elvagva = 0;
+  const std::vector<tartomany> tartomanyok = tartomanyokat_felmer(s, vedett, sorok, elvagva);
+  if (figy != nullptr && elvagva != 0)
+    figy->push_back("Figyelem: a(z) " + std::to_string(elvagva) +
+                    ". sorban 0x1A bajt van, a fajl tobbi resze kimarad!");
   const std::vector<blokk> blokkok = blokkokra_bont(s.data(), s.size(), tartomanyok, sorok);
   if (blokkok.empty()) return "Ures a bemeneti fajl!";
 
@@ -173,9 +213,10 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   std::vector<darab> darabok;
   std::vector<std::size_t> sorszamok;  // rows of each table
   if (hibauzenet h =
-          tablakat_olvas(tar, blokkok, tartomanyok, vedett, uj_tablak, darabok, sorszamok))
+          tablakat_olvas(tar, blokkok, tartomanyok, vedett, uj_tablak, darabok, sorszamok, figy))
     return h;
   sorokat_tomorit(s.data(), vedett, tartomanyok.size() > 1, uj_tablak, darabok, sorszamok);
+  if (figy != nullptr) sorokat_figyel(uj_tablak, *figy);
 
   join_lista = std::move(uj_join_lista);
   tablak.insert(tablak.end(), std::make_move_iterator(uj_tablak.begin()),
@@ -184,7 +225,7 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
 }
 
 hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& join_lista,
-                         std::vector<tabla>& tablak) {
+                         std::vector<tabla>& tablak, figyelmeztetesek* figy) {
   // "-" is standard input; a file named "-" is still reachable as "./-".
   const bool szabvanyos = utvonal == "-";
   const int fd =
@@ -225,5 +266,5 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
   lezar();
   szoveg.resize(olvasott);
   haladas_szakasz(szakasz::feldolgozas, olvasott);
-  return szovegbol_beolvas(std::move(szoveg), join_lista, tablak);
+  return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, figy);
 }

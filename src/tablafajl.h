@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "figyelmeztetes.h"
 #include "tabla.h"
 #include "tartomanyok.h"
 
 /// Reads a table file held in memory; the text becomes the tables' row store.
 /// On success replaces `join_lista` and appends the tables to `tablak`.
+/// Where `figy` is given, the format's surprises met on the way are added to it: a header
+/// over several lines, spaces or a byte-order mark at the edge of a table's name, a table
+/// named twice, a line of spaces or CRs inside a block, and a 0x1A with text behind it.
 hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_lista,
-                             std::vector<tabla>& tablak);
+                             std::vector<tabla>& tablak, figyelmeztetesek* figy = nullptr);
 
 /// Reads the table file at `utvonal` (see szovegbol_beolvas).
 hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& join_lista,
-                         std::vector<tabla>& tablak);
+                         std::vector<tabla>& tablak, figyelmeztetesek* figy = nullptr);

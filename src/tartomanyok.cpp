@@ -164,13 +164,17 @@ void munkak(bool tobb, std::size_t db, const std::function<void(std::size_t)>& m
 // row can be closed by '\n' within its own bytes; its CR stays an ordinary byte. Numbers the
 // ranges' first lines; returns where that added '\n' stands (npos: none) and sets `sorok` to
 // the line after the last.
-std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std::uint64_t& sorok) {
+std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std::uint64_t& sorok,
+                       std::uint64_t& elvagva) {
   std::uint64_t sor = 1;
+  elvagva = 0;
   for (std::size_t i = 0; i < tartomanyok.size(); ++i) {
     tartomany& t = tartomanyok[i];
     t.sora = sor;
     sor += t.sortoresek;
     if (t.vag != std::string::npos) {
+      // A 0x1A that closes the file, as it once did, hides nothing.
+      if (s.find_first_not_of("\x1a\r\n", t.vag) != std::string::npos) elvagva = sor;
       s.resize(t.vag);
       tartomanyok.resize(i + 1);
       break;
@@ -190,11 +194,11 @@ std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std:
 }  // namespace
 
 std::vector<tartomany> tartomanyokat_felmer(std::string& s, std::size_t& vedett,
-                                            std::uint64_t& sorok) {
+                                            std::uint64_t& sorok, std::uint64_t& elvagva) {
   std::vector<tartomany> tartomanyok = tartomanyokra_vag(s);
   munkak(tartomanyok.size() > 1, tartomanyok.size(),
          [&](std::size_t i) { felmer(s.data(), tartomanyok[i]); });
-  vedett = vegere_zar(s, tartomanyok, sorok);
+  vedett = vegere_zar(s, tartomanyok, sorok, elvagva);
   return tartomanyok;
 }
 

@@ -44,9 +44,10 @@ struct tartomany {
 /// the text at its first 0x1A; a last line without a line break gets one, so that every row
 /// can be closed by '\n' within its own bytes (its CR stays an ordinary byte). Returns the
 /// ranges with their first lines numbered; `vedett` is where that added '\n' stands (npos:
-/// none) and `sorok` the line after the last.
+/// none), `sorok` the line after the last, and `elvagva` the line of a 0x1A behind which
+/// more than line breaks and 0x1A bytes were left out (0: none).
 std::vector<tartomany> tartomanyokat_felmer(std::string& s, std::size_t& vedett,
-                                            std::uint64_t& sorok);
+                                            std::uint64_t& sorok, std::uint64_t& elvagva);
 
 /// Rows [eleje, vege) of one table, whole lines: how many precede them in the table, the line
 /// of the first, and the fewest cells of a row, once they are rewritten.

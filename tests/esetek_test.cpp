@@ -1,5 +1,7 @@
 // Runs every folder of tests/cases against the real binary: input.txt in; expected.txt (absent
-// when no output file may appear), expected_stdout.txt and expected_status.txt out.
+// when no output file may appear), expected_stdout.txt and expected_status.txt out. Each case
+// runs again with the warnings on: standard error then holds expected_stderr.txt (absent: no
+// warning), and nothing else of the run may change.
 // TABLAJOIN_FRISSIT=1 rewrites the expected files from what the binary does, for review.
 
 #include <gtest/gtest.h>
@@ -32,14 +34,23 @@ TEST_P(Esetek, MatchesItsExpectedFiles) {
   fs::copy_file(eset / "input.txt", m / "input.txt");
   const segito::futas f = segito::futtat({"input.txt", "output.txt"}, m);
   const bool van_kimenet = fs::exists(m / "output.txt");
+  const std::string kimenet = van_kimenet ? segito::beolvas(m / "output.txt") : "";
+  fs::remove(m / "output.txt");
+  const segito::futas figyelve =
+      segito::futtat({"input.txt", "output.txt"}, m, "TABLAJOIN_FIGYELMEZTETES=1 ");
 
   if (const char* frissit = std::getenv("TABLAJOIN_FRISSIT"); frissit && *frissit == '1') {
     segito::kiir(eset / "expected_stdout.txt", f.kimenet);
     segito::kiir(eset / "expected_status.txt", std::to_string(f.kod) + "\n");
     if (van_kimenet) {
-      segito::kiir(eset / "expected.txt", segito::beolvas(m / "output.txt"));
+      segito::kiir(eset / "expected.txt", kimenet);
     } else {
       fs::remove(eset / "expected.txt");
+    }
+    if (!figyelve.hibak.empty()) {
+      segito::kiir(eset / "expected_stderr.txt", figyelve.hibak);
+    } else {
+      fs::remove(eset / "expected_stderr.txt");
     }
     return;
   }
@@ -48,7 +59,18 @@ TEST_P(Esetek, MatchesItsExpectedFiles) {
   EXPECT_EQ(f.hibak, "");
   ASSERT_EQ(van_kimenet, fs::exists(eset / "expected.txt"));
   if (van_kimenet) {
-    EXPECT_EQ(segito::beolvas(m / "output.txt"), segito::beolvas(eset / "expected.txt"));
+    EXPECT_EQ(kimenet, segito::beolvas(eset / "expected.txt"));
+  }
+
+  // Warnings change no byte of the output, no message and no exit status.
+  EXPECT_EQ(figyelve.hibak, fs::exists(eset / "expected_stderr.txt")
+                                ? segito::beolvas(eset / "expected_stderr.txt")
+                                : "");
+  EXPECT_EQ(figyelve.kimenet, f.kimenet);
+  EXPECT_EQ(figyelve.kod, f.kod);
+  EXPECT_EQ(fs::exists(m / "output.txt"), van_kimenet);
+  if (van_kimenet) {
+    EXPECT_EQ(segito::beolvas(m / "output.txt"), kimenet);
   }
 }
 

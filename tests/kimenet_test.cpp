@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,26 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct mappa {
-  fs::path ut;
-  mappa() {
-    char minta[] = "/tmp/tablajoin-kimenet-XXXXXX";
-    ut = ::mkdtemp(minta);
-  }
-  ~mappa() { fs::remove_all(ut); }
-  std::vector<std::string> nevek() const {
-    std::vector<std::string> n;
-    for (const auto& e : fs::directory_iterator(ut)) n.push_back(e.path().filename());
-    std::sort(n.begin(), n.end());
-    return n;
-  }
-};
-
-void kiir(const fs::path& ut, const std::string& s) {
-  FILE* f = std::fopen(ut.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(s.data(), 1, s.size(), f);
-  std::fclose(f);
+std::vector<std::string> rendezve(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 // Both ways of writing a file (without a name until it is whole, or through a temporary file
@@ -43,9 +25,9 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
   const bool nevtelen = nevtelen_fajllal;
   for (const bool mod : {true, false}) {
     nevtelen_fajllal = mod;
-    mappa m;
-    const fs::path ki = m.ut / "ki.txt";
-    kiir(ki, "regi");
+    segito::mappa m;
+    const fs::path ki = m / "ki.txt";
+    segito::kiir(ki, "regi");
     ASSERT_EQ(::chmod(ki.c_str(), 0640), 0);
     kimenet k;
     ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
@@ -59,10 +41,10 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
     struct stat st {};
     ASSERT_EQ(::stat(ki.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << mod;
-    EXPECT_EQ(m.nevek(), std::vector<std::string>{"ki.txt"}) << mod;
+    EXPECT_EQ(rendezve(m.nevek()), std::vector<std::string>{"ki.txt"}) << mod;
 
     // A new output gets a name of its own; an abandoned one leaves the old file alone.
-    const fs::path uj = m.ut / "uj.txt";
+    const fs::path uj = m / "uj.txt";
     ASSERT_EQ(kimenet_nyit(k, uj), std::nullopt);
     nyersen_ir(k, "x");
     ASSERT_EQ(kimenet_zar(k), std::nullopt);
@@ -72,7 +54,7 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
     kimenet_urit(k);
     kimenet_elvet(k);
     EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
-    EXPECT_EQ(m.nevek(), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
+    EXPECT_EQ(rendezve(m.nevek()), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
   }
   nevtelen_fajllal = nevtelen;
 }

@@ -213,6 +213,33 @@ class Haladas(unittest.TestCase):
         self.assertEqual(self.kimenet(), self.vart_kimenet)
 
 
+class Figyelmeztetes(unittest.TestCase):
+    """Warnings appear where someone watches: on a terminal, or where the variable asks."""
+
+    SZORZAT = b"join(A, B)\n\nA(x, k)\np, 1\n\nB(kk, a)\n1, m\n"
+    SOR = (b'Figyelem: a(z) "B" tablanak nincs kozos oszlopa az elotte levokkel, '
+           b"az eredmeny szorzat!")
+
+    def test_a_terminal_shows_them_unless_the_variable_says_0_and_a_pipe_never_unasked(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "be.txt"), "wb") as f:
+                f.write(self.SZORZAT)
+            env = dict(os.environ)
+            env.pop("TABLAJOIN_FIGYELMEZTETES", None)
+            kod, ki, terminal = terminalon_futtat(["be.txt", "ki.txt"], d, env)
+            self.assertEqual((kod, ki), (0, b"Kesz!"))
+            self.assertEqual(terminal.replace(b"\r\n", b"\n"), self.SOR + b"\n")
+            kod, ki, terminal = terminalon_futtat(["be.txt", "ki.txt"], d,
+                                                  dict(env, TABLAJOIN_FIGYELMEZTETES="0"))
+            self.assertEqual((kod, ki, terminal), (0, b"Kesz!", b""))
+            r = futtat(["be.txt", "ki.txt"], d, env)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+            # The output on standard error leaves no room for them.
+            r = futtat(["be.txt", "/dev/stderr"], d, dict(env, TABLAJOIN_FIGYELMEZTETES="1"))
+            self.assertEqual(r.returncode, 0)
+            self.assertNotIn(b"Figyelem", r.stderr)
+
+
 class SzabvanyosFolyamok(unittest.TestCase):
     """"-" and the paths of the process's own descriptors are the open files the caller
     handed over: written where they stand, never replaced, with the message kept apart."""

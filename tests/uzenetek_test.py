@@ -63,7 +63,7 @@ def kezikonyv_uzenetei():
         elif sor.startswith(".BI "):
             # Bold and italic alternate; the italic parts are the placeholders.
             darabok = groff_argumentumok(sor[4:])
-            uzenetek.add("".join(d if i % 2 == 0 else {"name": "NAME", "value": "VALUE"}.get(d, d)
+            uzenetek.add("".join(d if i % 2 == 0 else {"name": "NAME", "value": "VALUE", "other": "OTHER"}.get(d, d)
                                  for i, d in enumerate(darabok)))
     return uzenetek
 
