@@ -99,8 +99,10 @@ class Opciok(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr, b"")
         self.assertTrue(r.stdout.startswith(b"Hasznalat: tablajoin BEMENET KIMENET\n"))
-        self.assertTrue(r.stdout.endswith(b"\n"))
-        for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)", b"man tablajoin"):
+        # The page is named both where it is installed and where it is before install.
+        self.assertTrue(r.stdout.endswith(
+            b"\nReszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n"))
+        for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)"):
             self.assertIn(uzenet, r.stdout)
         self.assertTrue(all(b < 0x80 for b in r.stdout), "the usage text is plain ASCII")
         self.assertEqual(os.listdir(self.dir), [])
