@@ -66,7 +66,7 @@ constexpr const char* sugo =
     "  gen | tablajoin - out.txt\n"
     "  tablajoin in.txt - | next-step\n"
     "\n"
-    "Reszletek: man tablajoin\n";
+    "Reszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n";
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -44,6 +45,13 @@ std::uint64_t mib(std::uint64_t bajt) {
   return (bajt + (1u << 19)) >> 20;
 }
 
+std::uint64_t szazalek(std::uint64_t resz, std::uint64_t egesz) {
+  if (resz >= egesz) return 100;
+  // Divided first where the product would overflow; no file is that large in practice.
+  return resz <= std::numeric_limits<std::uint64_t>::max() / 100 ? resz * 100 / egesz
+                                                                 : resz / (egesz / 100);
+}
+
 void rajzol(ora::time_point most) {
   char sor[max_hossz + 2];
   int n = 0;
@@ -54,15 +62,18 @@ void rajzol(ora::time_point most) {
         n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu MiB",
                           static_cast<unsigned long long>(mib(a.ertek)));
       } else {
-        n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu / %llu MiB",
+        // Rounded down, so that 100 % means every byte is in.
+        n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu / %llu MiB (%llu %%)",
                           static_cast<unsigned long long>(mib(a.ertek)),
-                          static_cast<unsigned long long>(mib(a.osszes)));
+                          static_cast<unsigned long long>(mib(a.osszes)),
+                          static_cast<unsigned long long>(szazalek(a.ertek, a.osszes)));
       }
       break;
     case szakasz::feldolgozas:
-      n = std::snprintf(sor + 1, max_hossz, "olvasas: %llu MiB, %llu. sor",
-                        static_cast<unsigned long long>(mib(a.osszes)),
-                        static_cast<unsigned long long>(std::max<std::uint64_t>(a.ertek, 1)));
+      // The workers take the pieces in no fixed order, and this thread hears only of its own:
+      // no line number or share of the text is known here, only the text's size.
+      n = std::snprintf(sor + 1, max_hossz, "feldolgozas: %llu MiB",
+                        static_cast<unsigned long long>(mib(a.osszes)));
       break;
     case szakasz::osszekapcsolas:
       n = std::snprintf(sor + 1, max_hossz, "osszekapcsolas");
@@ -119,7 +130,8 @@ void haladas_szakasz(szakasz sz, std::uint64_t osszes) {
   a.sz = sz;
   a.osszes = osszes;
   a.ertek = 0;
-  // Reading and writing report once per large block; lines are counted one by one.
+  // Reading and writing report once per large block, the reader's rows one by one; the rows
+  // only give the clock a look, so that the line appears during a long taking apart too.
   a.lepes = sz == szakasz::feldolgozas ? std::uint64_t{1} << 16 : 1;
   haladas_kovetkezo = a.lepes;
   megnez(true);

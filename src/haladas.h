@@ -8,7 +8,7 @@
 
 enum class szakasz {
   olvasas,         // bytes read from the input, out of its size where that is known
-  feldolgozas,     // the text read taken apart: the line reached
+  feldolgozas,     // the text read taken apart: its size, for how far it has got is not known
   osszekapcsolas,  // the join, before its last step
   iras,            // bytes written, and rows of the result
 };

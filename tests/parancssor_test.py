@@ -8,6 +8,7 @@ Usage: parancssor_test.py TABLAJOIN VERSION"""
 import os
 import pty
 import pwd
+import re
 import select
 import shutil
 import signal
@@ -99,8 +100,10 @@ class Opciok(unittest.TestCase):
                 self.assertEqual(r.returncode, 0)
                 self.assertEqual(r.stderr, b"")
                 self.assertTrue(r.stdout.startswith(b"Hasznalat: tablajoin BEMENET KIMENET\n"))
-                self.assertTrue(r.stdout.endswith(b"\n"))
-                for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)", b"man tablajoin"):
+                # The page is named both where it is installed and where it is before install.
+                self.assertTrue(r.stdout.endswith(
+                    b"\nReszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n"))
+                for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)"):
                     self.assertIn(uzenet, r.stdout)
                 self.assertTrue(all(b < 0x80 for b in r.stdout), "the usage text is plain ASCII")
                 self.assertEqual(os.listdir(self.dir), [])
@@ -178,7 +181,7 @@ class Haladas(unittest.TestCase):
         kod, ki, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"))
         self.assertEqual((kod, ki), (0, b"Kesz!"))
         self.assertEqual(self.kimenet(), self.vart_kimenet)
-        for minta in (rb"\rolvasas: \d+ / \d+ MiB", rb"\rolvasas: \d+ MiB, \d+\. sor",
+        for minta in (rb"\rolvasas: \d+ / \d+ MiB", rb"\rfeldolgozas: \d+ MiB",
                       rb"\rosszekapcsolas", rb"\riras: \d+ MiB, \d+ sor"):
             self.assertRegex(terminal, minta)
         # Each line is drawn over the one before, and the last write blanks what the longest
@@ -187,6 +190,24 @@ class Haladas(unittest.TestCase):
         self.assertTrue(terminal.startswith(b"\r"))
         leghosszabb = max(len(d) for d in terminal.split(b"\r"))
         self.assertTrue(terminal.endswith(b"\r" + b" " * leghosszabb + b"\r"))
+
+    def test_reading_a_file_shows_its_share_and_no_line_it_does_not_know(self):
+        kod, ki, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"))
+        self.assertEqual((kod, ki), (0, b"Kesz!"))
+        meret = os.path.getsize(self.be)
+        meret_mib = (meret + (1 << 19)) >> 20
+        olvasas = re.findall(rb"\rolvasas: (\d+) / (\d+) MiB \((\d+) %\) *(?=\r)", terminal)
+        self.assertTrue(olvasas, terminal)
+        szazalekok = [int(p) for _, _, p in olvasas]
+        for olvasott, osszes, szazalek in olvasas:
+            self.assertEqual(int(osszes), meret_mib)
+            self.assertLessEqual(int(olvasott), meret_mib)
+            self.assertLessEqual(int(szazalek), 100)
+        self.assertEqual(szazalekok, sorted(szazalekok))
+        # Taking the text apart, the line names the phase and the text's size, and nothing
+        # of any line: which lines the workers have reached is not known.
+        self.assertRegex(terminal, rb"\rfeldolgozas: %d MiB *\r" % meret_mib)
+        self.assertNotRegex(terminal, rb"\d+\. sor")
 
     def test_the_line_is_gone_before_the_closing_message(self):
         kod, _, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"),
