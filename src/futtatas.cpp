@@ -14,6 +14,7 @@
 
 #include "haladas.h"
 #include "kimenet.h"
+#include "profil.h"
 #include "szalak.h"
 #include "tablafajl.h"
 #include "verzio.h"
@@ -174,6 +175,7 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
   if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
+  profil_pont("olvasas");
   if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = argv[2];
@@ -203,6 +205,7 @@ int futtat(int argc, char** argv) {
   futas_eredmeny e = fajlokkal_futtat(argc, argv, figyelmeztet(argc, argv) ? &figy : nullptr);
   haladas_torol();
   figyelmeztetest_ir(figy);
+  profil_kiir();
   if (e.kod != 0 && olvaso_nelkul) {
     // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of
     // a closed pipe, as other tools of a pipeline do.

@@ -13,6 +13,7 @@
 #include "kimenet.h"
 #include "lancolas.h"
 #include "muveletek.h"
+#include "profil.h"
 #include "szalak.h"
 #include "szukites.h"
 #include "tablairas.h"
@@ -324,7 +325,10 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     // Row numbers of a table too large to number are refused by the step that reaches it.
     const bool szamozhato = std::all_of(
         b.begin(), b.end(), [](const tabla* t) { return sorok_szama(t->sorok) <= sorszam_korlat; });
-    if (szukitve && szamozhato && b.size() == join_lista.size() && b.size() >= 3) sz = szukit(b);
+    if (szukitve && szamozhato && b.size() == join_lista.size() && b.size() >= 3) {
+      profil_pont("szukites");
+      sz = szukit(b);
+    }
     // After the reduction no row is short, so a step only pairs and indexes what is left.
     const auto elokeszit = [&](std::size_t i, join_terv& terv) -> join_akadaly {
       if (!sz) return join_elokeszit(u.bal, *b[i], terv);
@@ -339,8 +343,10 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
       if (i >= b.size()) return hianyzo_tabla(join_lista[i], tablak);
       join_terv terv;
+      profil_pont("index", i);
       if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
       szorzatot_figyel(u.bal, *b[i], terv, figy);
+      profil_pont("lanc lepese", i);
       u.bal = lancot_bovit(u.bal, *b[i], terv);
       // Each row of a chain is assembled from all its tables; a long chain becomes a table.
       if (u.bal.tablak.size() >= 8) {
@@ -354,6 +360,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     } else {
       if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back(), tablak);
       u.jobb = b.back();
+      profil_pont("index", b.size() - 1);
       if (const join_akadaly h = elokeszit(b.size() - 1, u.terv))
         return join_hiba(h, u.bal, *u.jobb);
       szorzatot_figyel(u.bal, *u.jobb, u.terv, figy);
@@ -375,10 +382,12 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     return h;
   }
   haladas_szakasz(szakasz::iras);
+  profil_pont("bemeneti tablak irasa");
   join_listat_ir(k, join_lista);
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!rendezett.empty()) {
     tablafejet_ir(k, "result", rendezett);
+    profil_pont("utolso lepes es iras");
     eredmenyt_ir(k, u, sorrend);
   }
   return kimenet_zar(k);

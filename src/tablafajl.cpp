@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "haladas.h"
+#include "profil.h"
 #include "tartomanyok.h"
 #include "uzenet.h"
 
@@ -266,5 +267,6 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
   lezar();
   szoveg.resize(olvasott);
   haladas_szakasz(szakasz::feldolgozas, olvasott);
+  profil_pont("feldolgozas");
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, figy);
 }
