@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 
+#include "csv_futtatas.h"
 #include "haladas.h"
 #include "tablafajl.h"
 #include "verzio.h"
@@ -151,13 +152,20 @@ int futtat(int argc, char** argv) {
   megszakitasra_takarit();
   haladas_indul();
   uzenet_fd = STDOUT_FILENO;
-  if (argc == 3) {
+  csv_parancs csv;
+  const hibauzenet csv_hiba =
+      csv_hivas(argc, argv) ? csv_parancsot_olvas(argc, argv, csv) : std::nullopt;
+  const bool csv_futas = csv_hivas(argc, argv) && !csv_hiba;
+  if (argc == 3 || csv_futas) {
+    const std::string kimenet = csv_futas ? csv.kimenet : argv[2];
     // Output on standard output: the message must not land behind its last row, and the
     // progress line must not land among the rows on a terminal.
-    if (ugyanaz_a_fajl(argv[2], STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
-    if (ugyanaz_a_fajl(argv[2], STDERR_FILENO)) haladas_kikapcsol();
+    if (ugyanaz_a_fajl(kimenet, STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
+    if (ugyanaz_a_fajl(kimenet, STDERR_FILENO)) haladas_kikapcsol();
   }
-  futas_eredmeny e = fajlokkal_futtat(argc, argv);
+  futas_eredmeny e = csv_hiba    ? futas_eredmeny{2, *csv_hiba}
+                     : csv_futas ? csv_futtat(csv)
+                                 : fajlokkal_futtat(argc, argv);
   haladas_torol();
   // The usage text and the version are what those runs produce: failing to write them fails.
   if (!mind_kiir(uzenet_fd, e.uzenet) && e.szoveg) e.kod = 1;

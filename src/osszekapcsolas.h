@@ -16,6 +16,7 @@
 struct kimenet_cel {
   std::string utvonal;
   std::string* memoria = nullptr;
+  char csv = 0;  // not 0: the result alone, as CSV with this delimiter
 };
 
 /// When the last step's rows are made on several threads: the left rows of a piece, and the
