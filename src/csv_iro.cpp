@@ -74,11 +74,17 @@ void csv_sort_ir(kimenet& k, char d, const std::vector<std::string_view>& cellak
       return;
     }
   }
-  std::string mezo;
+  // A row or two in ten come here for one cell: the others go out as they are.
+  thread_local std::string mezo;
   for (std::size_t i = 0; i < cellak.size(); ++i) {
     if (i > 0) nyersen_ir(k, {&d, 1});
+    const std::string_view c = cellak[i];
+    if (!c.empty() && tiszta(c.data(), c.data() + c.size(), d, 0)) {
+      nyersen_ir(k, c);
+      continue;
+    }
     mezo.clear();
-    cellat_visszaalakit(cellak[i], mezo);
+    cellat_visszaalakit(c, mezo);
     mezot_ir(k, mezo, d, cellak.size() == 1);
   }
   nyersen_ir(k, "\n");

@@ -51,29 +51,31 @@ bool tarolando(char c) {
   return c == ',' || c == '\n' || c == '\r' || c == csv_jel;
 }
 
-// Five bytes looked for eight at a time (a byte may stand twice), and the same set for the
-// last few bytes of a range, which go one by one.
+// A set of bytes: the delimiter and two more, and every control byte (below 0x20) a word can
+// be looked over for at once; which of those are really in the set decides `tag`.
 struct keszlet {
-  std::uint64_t m[5];
+  std::uint64_t m[2];
   bool tag[256] = {};
   explicit keszlet(std::initializer_list<char> bajtok) {
     int i = 0;
     for (const char c : bajtok) {
-      m[i++] = mind(c);
+      if (static_cast<unsigned char>(c) >= 0x20 && i < 2) m[i++] = mind(c);
       tag[static_cast<unsigned char>(c)] = true;
     }
-    for (; i < 5; ++i) m[i] = m[0];
+    for (; i < 2; ++i) m[i] = mind('\n');
   }
   std::uint64_t maszk(std::uint64_t w) const {
-    return nulla_bajtok(w ^ m[0]) | nulla_bajtok(w ^ m[1]) | nulla_bajtok(w ^ m[2]) |
-           nulla_bajtok(w ^ m[3]) | nulla_bajtok(w ^ m[4]);
+    return nulla_bajtok(w & mind('\xe0')) | nulla_bajtok(w ^ m[0]) | nulla_bajtok(w ^ m[1]);
   }
 };
 
 // The first byte of the set in [p, vege), or vege.
-const char* kovetkezo(const char* p, const char* vege, const keszlet& k) {
+[[gnu::always_inline]] inline const char* kovetkezo(const char* p, const char* vege,
+                                                    const keszlet& k) {
   for (; vege - p >= 8; p += 8)
-    if (const std::uint64_t m = k.maszk(szo(p)); m != 0) return p + std::countr_zero(m) / 8;
+    for (std::uint64_t m = k.maszk(szo(p)); m != 0; m &= m - 1)
+      if (const char* const c = p + std::countr_zero(m) / 8; k.tag[static_cast<unsigned char>(*c)])
+        return c;
   while (p < vege && !k.tag[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
@@ -87,8 +89,8 @@ struct olvasasi_hiba {
 };
 
 // A range of whole records [eleje, vege) of the text, its last byte a '\n', as a worker leaves
-// it: its rows rewritten in place at `eleje`, or, from row `atteres` on, in `kulon`, where a
-// stored form grew beyond the bytes it was read from.
+// it: each row rewritten in place from its own first byte, or, from row `atteres` on, in
+// `kulon`, where a stored form grew beyond the bytes it was read from.
 struct resz {
   std::size_t eleje = 0, vege = 0;
   std::uint64_t sora = 0;  // the line at eleje
@@ -115,6 +117,7 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
   std::uint64_t sor = z.sora;
   std::uint64_t elozo = 0;  // the line of the last row
   char* sor_eleje = ki;
+  if (!egyet) z.kezdet.reserve((z.vege - z.eleje) / 16);
 
   const auto masol = [&](const char* tol, const char* ig) {
     if (ki != tol) std::memmove(ki, tol, static_cast<std::size_t>(ig - tol));
@@ -151,6 +154,9 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
       ++sor;
       continue;
     }
+    // A row is rewritten from its own first byte, as the table file's rows are: one without
+    // quotes moves nothing.
+    if (helyben) ki = b + (r - b);
     sor_eleje = ki;
     const std::uint64_t sora = sor;
     std::size_t db = 0;
@@ -232,7 +238,7 @@ void felmer(const char* b, char d, felmeres& f) {
       const std::uint64_t w = szo(p);
       if (nulla_bajtok(w ^ mind('"')) != 0) break;
       const std::uint64_t l = nulla_bajtok(w ^ mind('\n'));
-      if (l != 0 && (f.elso_lf[0] == nincs || f.elso_lf[1] == nincs)) break;
+      if (l != 0 && f.elso_lf[q & 1] == nincs) break;
       lf += static_cast<std::uint64_t>(std::popcount(l));
       p += 8;
     }

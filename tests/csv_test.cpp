@@ -54,7 +54,11 @@ struct olvasas_eset {
 TEST(CsvOlvasas, ReadsRecordsAsCommonReadersDo) {
   const std::vector<olvasas_eset> esetek = {
       {"plain", "a,b\n1,2\n3,4\n", {"a", "b"}, {{"1", "2"}, {"3", "4"}}, {2, 3}},
-      {"crlf and no last line break", "a,b\r\n1,2\r\n3,4", {"a", "b"}, {{"1", "2"}, {"3", "4"}}, {2, 3}},
+      {"crlf and no last line break",
+       "a,b\r\n1,2\r\n3,4",
+       {"a", "b"},
+       {{"1", "2"}, {"3", "4"}},
+       {2, 3}},
       {"quoted delimiter and doubled quote",
        "name,x\n\"Union County, Troy Shelton\",1\n\"W. H. \"\"Bud\"\" Barron\",2\n",
        {"name", "x"},
@@ -87,9 +91,12 @@ TEST(CsvOlvasas, ReadsRecordsAsCommonReadersDo) {
        {2}},
       {"a lone cr is data", "a\nx\ry\n", {"a"}, {{"x\ry"}}, {2}},
       {"the stored form's own byte and commas under another delimiter",
-       "a\tb\n\x1f" "c,\t\"\x1f\"\n",
+       "a\tb\n\x1f"
+       "c,\t\"\x1f\"\n",
        {"a", "b"},
-       {{"\x1f" "c,", "\x1f"}},
+       {{"\x1f"
+         "c,",
+         "\x1f"}},
        {2},
        '\t'},
       {"header only", "a,\"b\nc\"\n", {"a", "b\nc"}, {}, {}},
@@ -107,12 +114,14 @@ TEST(CsvOlvasas, ReadsRecordsAsCommonReadersDo) {
 
 TEST(CsvOlvasas, RejectsBadInputWithTheFileAndLine) {
   const std::vector<std::pair<std::string, std::string>> esetek = {
-      {"a,b\n1,2\n3\n", "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 3. soraban: 1 mezo, a fejlecben 2!"},
+      {"a,b\n1,2\n3\n",
+       "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 3. soraban: 1 mezo, a fejlecben 2!"},
       {"a,b\n\"1\n\n2\",3,4\n",
        "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 2. soraban: 3 mezo, a fejlecben 2!"},
       {"a,b\n1,2\n\"3,\n4\n", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 3. soraban!"},
       {"\"a", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 1. soraban!"},
-      {"a,b\n\"x\ny\"z,1\n", "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 3. soraban!"},
+      {"a,b\n\"x\ny\"z,1\n",
+       "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 3. soraban!"},
       {"a,b\n\"x\" ,1\n", "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 2. soraban!"},
       {"", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
       {"\xef\xbb\xbf", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
@@ -128,7 +137,8 @@ TEST(CsvOlvasas, RejectsBadInputWithTheFileAndLine) {
 // fields when `kobor`.
 std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) {
   static const std::vector<std::string> mezok = {
-      "", "x", "yy", "\"a,b\"", "\"p\nq\"", "\"r\r\ns\"", "\"\"\"\"", "\"\"", "\x1f", "  ", "\"\n\n\"",
+      "",         "x",    "yy",   "\"a,b\"", "\"p\nq\"", "\"r\r\ns\"",
+      "\"\"\"\"", "\"\"", "\x1f", "  ",      "\"\n\n\"",
   };
   std::uniform_int_distribution<std::size_t> m(0, mezok.size() - 1);
   std::string s = "k,l,m\n";
@@ -182,8 +192,10 @@ TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
   std::mt19937 g(5);
   const std::string eleje = veletlen_csv(g, 200, false);
   // A quote left open pairs with the next one, so that error can only be the text's last.
-  for (const auto& [hiba, uzenet] : std::vector<std::pair<std::string, std::string>>{
-           {"1,2\n", "Hibas mezoszam"}, {"\"1\"x,2,3\n", "Hibas bajt"}, {"\"1,2,3\n", "Lezaratlan"}}) {
+  for (const auto& [hiba, uzenet] :
+       std::vector<std::pair<std::string, std::string>>{{"1,2\n", "Hibas mezoszam"},
+                                                        {"\"1\"x,2,3\n", "Hibas bajt"},
+                                                        {"\"1,2,3\n", "Lezaratlan"}}) {
     const std::string szoveg = eleje + hiba + (uzenet == "Lezaratlan" ? "" : eleje.substr(6));
     std::string vart;
     {
@@ -201,8 +213,21 @@ TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
 }
 
 TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
-  const lista cellak = {"", ",", "\n", "\r", "\x1f", "\x1f" "c", ",,", "a,b\nc", "\x1f\x1f",
-                        "c", "e", "\x1f" "e", "x\x1f"};
+  const lista cellak = {"",
+                        ",",
+                        "\n",
+                        "\r",
+                        "\x1f",
+                        "\x1f"
+                        "c",
+                        ",,",
+                        "a,b\nc",
+                        "\x1f\x1f",
+                        "c",
+                        "e",
+                        "\x1f"
+                        "e",
+                        "x\x1f"};
   std::vector<std::string> tarolt;
   for (const std::string& c : cellak) {
     std::string t;
@@ -219,7 +244,8 @@ TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
 
 // What a field must look like: quoted only where a reader needs it, its quotes doubled.
 std::string vart_mezo(const std::string& c, char d, bool egyetlen) {
-  if (c.find_first_of(std::string{d, '"', '\r', '\n'}) == std::string::npos && !(egyetlen && c.empty()))
+  if (c.find_first_of(std::string{d, '"', '\r', '\n'}) == std::string::npos &&
+      !(egyetlen && c.empty()))
     return c;
   std::string ki = "\"";
   for (const char b : c) ki += b == '"' ? std::string("\"\"") : std::string(1, b);
@@ -324,7 +350,8 @@ egyszeru_tabla tablafajl_eredmenye(const std::string& ki) {
   const std::size_t fej = ki.rfind("\r\nresult(");
   if (fej == std::string::npos) return e;
   const std::size_t fej_vege = ki.find(")\r\n", fej);
-  for (const std::string_view n : darabol(std::string_view(ki).substr(fej + 9, fej_vege - fej - 9), ", ", 0))
+  for (const std::string_view n :
+       darabol(std::string_view(ki).substr(fej + 9, fej_vege - fej - 9), ", ", 0))
     e.oszlopok.emplace_back(n);
   for (std::size_t p = fej_vege + 3; p < ki.size();) {
     const std::size_t lf = ki.find("\r\n", p);
@@ -368,8 +395,9 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     for (std::size_t i = 0; i < tablak.size(); ++i) {
       join_lista.push_back("T" + std::to_string(i));
       csv_tablak.emplace_back();
-      ASSERT_EQ(csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back()),
-                std::nullopt);
+      ASSERT_EQ(
+          csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back()),
+          std::nullopt);
     }
     std::string csv_ki;
     kimenet_cel cel;
