@@ -22,6 +22,7 @@ constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
 
 constexpr const char* sugo =
     "Hasznalat: tablajoin BEMENET KIMENET\n"
+    "           tablajoin --csv [-o KIMENET] [-d JEL] [--] FAJL...\n"
     "           tablajoin --help | --version\n"
     "\n"
     "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
@@ -54,6 +55,19 @@ constexpr const char* sugo =
     "\n"
     "  gen | tablajoin - out.txt\n"
     "  tablajoin in.txt - | next-step\n"
+    "\n"
+    "A --csv alak (harom vagy tobb parameter) CSV fajlokat kapcsol ossze: minden FAJL\n"
+    "a join lista egy eleme, sorrendben; az elso rekord a fejlec. A kimenet csak az\n"
+    "eredmeny CSV-kent, a szabvanyos kimenetre, ha nincs -o (az uzenet ekkor a\n"
+    "szabvanyos hibakimenetre kerul).\n"
+    "  -o, --output=KIMENET    a kimeneti fajl, ugyanazokkal a garanciakkal\n"
+    "  -d, --delimiter=JEL     elvalaszto minden fajlhoz; '\\t' a tabulator. Alapbol\n"
+    "                          vesszo, .tsv es .tab nevu fajlnal tabulator\n"
+    "  --                      a kapcsolok vege\n"
+    "Idezett mezoben lehet elvalaszto, sortores es \"\" (egy idezojel); a szokozok\n"
+    "megmaradnak.\n"
+    "\n"
+    "  tablajoin --csv -o ki.csv airports.csv runways.csv\n"
     "\n"
     "Reszletek: man tablajoin\n";
 

@@ -22,6 +22,11 @@ namespace {
 
 using lista = std::vector<std::string>;
 
+std::string sorszammal(std::string elotag, std::size_t i) {
+  elotag += std::to_string(i);
+  return elotag;
+}
+
 // The cells of every row as the file held them.
 std::vector<lista> cellai(const tabla& t) {
   std::vector<lista> sorok;
@@ -258,7 +263,7 @@ TEST(CsvIras, RandomBytesGoThroughWritingAndReadingUnchanged) {
     for (int proba = 0; proba < 200; ++proba) {
       const std::size_t szelesseg = 1 + g() % 4;
       lista nevek;
-      for (std::size_t c = 0; c < szelesseg; ++c) nevek.push_back("n" + std::to_string(c));
+      for (std::size_t c = 0; c < szelesseg; ++c) nevek.push_back(sorszammal("n", c));
       std::vector<lista> sorok(g() % 6);
       std::string vart = "";
       for (std::size_t c = 0; c < szelesseg; ++c) vart += (c ? std::string(1, d) : "") + nevek[c];
@@ -312,10 +317,15 @@ struct veletlen_tabla {
 
 std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
   std::string s = "join(";
-  for (std::size_t i = 0; i < tablak.size(); ++i) s += (i ? "," : "") + ("T" + std::to_string(i));
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    if (i > 0) s += ',';
+    s += sorszammal("T", i);
+  }
   s += ")\n";
   for (std::size_t i = 0; i < tablak.size(); ++i) {
-    s += "\nT" + std::to_string(i) + "(";
+    s += '\n';
+    s += sorszammal("T", i);
+    s += '(';
     for (std::size_t c = 0; c < tablak[i].oszlopok.size(); ++c)
       s += (c ? ", " : "") + tablak[i].oszlopok[c];
     s += ")\n";
@@ -393,7 +403,7 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     std::vector<tabla> csv_tablak;
     lista join_lista;
     for (std::size_t i = 0; i < tablak.size(); ++i) {
-      join_lista.push_back("T" + std::to_string(i));
+      join_lista.push_back(sorszammal("T", i));
       csv_tablak.emplace_back();
       ASSERT_EQ(
           csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back()),
