@@ -17,6 +17,11 @@
 /// and unequal ones unequal, which is all the join asks of a cell.
 inline constexpr char csv_jel = '\x1f';
 
+/// A word of eight bytes `c`, for any byte: a delimiter may be one from 0x80 up.
+constexpr std::uint64_t mind_bajt(char c) {
+  return std::uint64_t{0x0101010101010101} * static_cast<unsigned char>(c);
+}
+
 /// A name as a message shows it: control bytes escaped as the join's messages escape them, so
 /// that a file name cannot take over the terminal.
 std::string kiirhato_nev(std::string_view nev);

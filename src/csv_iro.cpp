@@ -14,8 +14,8 @@ bool idezendo(std::string_view mezo, char d, bool egyetlen) {
   return false;
 }
 
-void mezot_ir(kimenet& k, std::string_view mezo, char d, bool egyetlen) {
-  if (!idezendo(mezo, d, egyetlen)) {
+void mezot_ir(kimenet& k, std::string_view mezo, char d, bool egyetlen, bool idezve = false) {
+  if (!idezve && !idezendo(mezo, d, egyetlen)) {
     nyersen_ir(k, mezo);
     return;
   }
@@ -35,8 +35,8 @@ bool tiszta(const char* p, const char* vege, char d, std::size_t hatarok) {
   std::size_t db = 0;
   for (; vege - p >= 8; p += 8) {
     const std::uint64_t w = szo(p);
-    jelek |= nulla_bajtok(w ^ mind(csv_jel)) | nulla_bajtok(w ^ mind('"'));
-    if (d != ',') db += static_cast<std::size_t>(std::popcount(nulla_bajtok(w ^ mind(d))));
+    jelek |= nulla_bajtok(w ^ mind_bajt(csv_jel)) | nulla_bajtok(w ^ mind_bajt('"'));
+    if (d != ',') db += static_cast<std::size_t>(std::popcount(nulla_bajtok(w ^ mind_bajt(d))));
   }
   for (; p < vege; ++p) {
     jelek |= *p == csv_jel || *p == '"';
@@ -50,7 +50,9 @@ bool tiszta(const char* p, const char* vege, char d, std::size_t hatarok) {
 void csv_fejet_ir(kimenet& k, char d, const std::vector<std::string>& nevek) {
   for (std::size_t i = 0; i < nevek.size(); ++i) {
     if (i > 0) nyersen_ir(k, {&d, 1});
-    mezot_ir(k, nevek[i], d, nevek.size() == 1);
+    // A first name that begins like a byte-order mark would lose it when read back.
+    const bool bom = i == 0 && std::string_view(nevek[0]).starts_with("\xef\xbb\xbf");
+    mezot_ir(k, nevek[i], d, nevek.size() == 1, bom);
   }
   nyersen_ir(k, "\n");
 }

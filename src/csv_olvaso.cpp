@@ -59,13 +59,13 @@ struct keszlet {
   explicit keszlet(std::initializer_list<char> bajtok) {
     int i = 0;
     for (const char c : bajtok) {
-      if (static_cast<unsigned char>(c) >= 0x20 && i < 2) m[i++] = mind(c);
+      if (static_cast<unsigned char>(c) >= 0x20 && i < 2) m[i++] = mind_bajt(c);
       tag[static_cast<unsigned char>(c)] = true;
     }
-    for (; i < 2; ++i) m[i] = mind('\n');
+    for (; i < 2; ++i) m[i] = mind_bajt('\n');
   }
   std::uint64_t maszk(std::uint64_t w) const {
-    return nulla_bajtok(w & mind('\xe0')) | nulla_bajtok(w ^ m[0]) | nulla_bajtok(w ^ m[1]);
+    return nulla_bajtok(w & mind_bajt('\xe0')) | nulla_bajtok(w ^ m[0]) | nulla_bajtok(w ^ m[1]);
   }
 };
 
@@ -140,7 +140,8 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
     *ki++ = jel_betuje(c);
   };
   const auto sortores_e = [&](const char* p) {
-    return *p == '\n' || (*p == '\r' && p[1] == '\n' && p + 1 != b + vedett);
+    return *p == '\n' ||
+           (*p == '\r' && p[1] == '\n' && static_cast<std::size_t>(p + 1 - b) != vedett);
   };
   const auto hibas = [&](hiba_fajta f, std::uint64_t hol, std::size_t db = 0) {
     z.hiba = {f, hol, db};
@@ -236,8 +237,8 @@ void felmer(const char* b, char d, felmeres& f) {
     // are only counted.
     while (vege - p >= 8) {
       const std::uint64_t w = szo(p);
-      if (nulla_bajtok(w ^ mind('"')) != 0) break;
-      const std::uint64_t l = nulla_bajtok(w ^ mind('\n'));
+      if (nulla_bajtok(w ^ mind_bajt('"')) != 0) break;
+      const std::uint64_t l = nulla_bajtok(w ^ mind_bajt('\n'));
       if (l != 0 && f.elso_lf[q & 1] == nincs) break;
       lf += static_cast<std::uint64_t>(std::popcount(l));
       p += 8;

@@ -304,8 +304,20 @@ TEST(CsvIras, HeaderNamesAreQuotedLikeCells) {
   memoriaba_nyit(k, ki);
   csv_fejet_ir(k, ',', {"a b", "c,d", "e\"f", "g\nh", ""});
   csv_fejet_ir(k, ',', {""});
+  // A first name that begins like a byte-order mark keeps it only quoted.
+  csv_fejet_ir(k, ',',
+               {"\xef\xbb\xbf"
+                "a",
+                "\xef\xbb\xbf"});
   kimenet_zar(k);
-  EXPECT_EQ(ki, "a b,\"c,d\",\"e\"\"f\",\"g\nh\",\n\"\"\n");
+  EXPECT_EQ(ki,
+            "a b,\"c,d\",\"e\"\"f\",\"g\nh\",\n\"\"\n\"\xef\xbb\xbf"
+            "a\",\xef\xbb\xbf\n");
+  tabla t;
+  ASSERT_EQ(csv_szovegbol_beolvas(ki.substr(ki.rfind("\"\n") + 2), ',', "f", t), std::nullopt);
+  EXPECT_EQ(t.oszlopok, (lista{"\xef\xbb\xbf"
+                               "a",
+                               "\xef\xbb\xbf"}));
 }
 
 // ---- The join run over CSV tables against the same tables in a table file ----
