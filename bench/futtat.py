@@ -7,6 +7,10 @@ a table with the floor (read the input, write an output of tablajoin's size) and
 and written to bench/results/latest.tsv. A tool that is missing and cannot be installed is
 skipped with a note. Exit status 1 when any run gave a wrong row count or failed.
 
+Each workload runs twice: as the table file (tablajoin) and the plain CSV files (the others),
+and as CSV files with about one cell in twenty quoted around a comma, which tablajoin reads with
+--csv like every other tool (rows "W1-csv" and so on).
+
     bench/futtat.py                      N = 100000 and 1000000, 3 runs each
     bench/futtat.py -n 10000 -r 1        a quick check, as CI runs it
     bench/futtat.py -n 10000000 -w W1 -t tablajoin
@@ -146,6 +150,28 @@ def eredmeny_sorai(ut):
 
 # ---- the commands of each tool ----
 
+def csvkit_parancs(munka, alap, ki):
+    """csvjoin joins every file on one column each; a chain on other columns goes through a pipe."""
+    f = {t: f"{alap}_{t}.csv" for t in TABLAK[munka]}
+    if munka in ("W1", "W2"):
+        kulcs = csv_fejlec(f["A"])[0]
+        parancs = f"csvjoin -I -c {kulcs} {f['A']} {f['B']} > {ki}"
+    elif munka == "W3":
+        parancs = (f"csvjoin -I -c b {f['T1']} {f['T2']} | csvjoin -I -c c - {f['T3']} "
+                   f"| csvjoin -I -c d - {f['T4']} > {ki}")
+    elif munka == "W5":
+        parancs = f"csvjoin -I -c g {f['A']} {f['B']} | csvjoin -I -c a - {f['S']} > {ki}"
+    else:
+        return None  # without a column it pairs rows by position, not every combination
+    return ["bash", "-c", "set -o pipefail; " + parancs]
+
+
+def tablajoin_csv_parancs(tablajoin):
+    def parancs(munka, alap, ki):
+        return [tablajoin, "--csv", "-o", ki] + [f"{alap}_{t}.csv" for t in TABLAK[munka]]
+    return parancs
+
+
 def sqlite_parancs(munka, alap, ki):
     sql = [".mode csv"]
     for t in TABLAK[munka]:
@@ -274,13 +300,15 @@ def main():
                     help="a tool whose first run takes longer (wall s) is run only once")
     ap.add_argument("-o", "--output", default=os.path.join(EREDMENYEK, "latest.tsv"))
     ap.add_argument("--append", action="store_true", help="add to the output file's lines")
+    ap.add_argument("--form", choices=["table", "csv", "both"], default="both",
+                    help="the table file row, the quoted CSV row, or both")
     a = ap.parse_args()
     ns = a.n or [100000, 1000000]
     munkak = a.workload or sorted(TABLAK)
 
     if not a.no_install:
         debian_csomagok(["g++", "cmake", "ninja-build", "libbenchmark-dev", "time", "sqlite3",
-                         "miller", "python3-pandas"]
+                         "miller", "python3-pandas", "csvkit"]
                         + ([] if shutil.which("node") else ["nodejs"])
                         + ([] if shutil.which("npm") else ["npm"]))
     os.makedirs(ADAT, exist_ok=True)
@@ -322,18 +350,37 @@ def main():
         else:
             megjegyzes("polars skipped: the npm packages " + " ".join(POLARS_CSOMAGOK)
                        + " could not be installed or do not load")
+    # The quoted CSV files: tablajoin --csv and every tool that reads quoted fields.
+    csv_eszkozok = [("tablajoin-csv", tablajoin_csv_parancs(tablajoin), True, None)]
+    csv_eszkozok += [e for e in eszkozok if e[0] in ("sqlite3", "miller", "duckdb",
+                                                     "duckdb-1thread", "polars")]
+    if shutil.which("csvjoin"):
+        csv_eszkozok.append(("csvkit", csvkit_parancs, True, None))
+    else:
+        megjegyzes("csvkit skipped: not installed")
     if a.tool:
         eszkozok = [e for e in eszkozok if e[0] in a.tool]
+        csv_eszkozok = [e for e in csv_eszkozok if e[0] in a.tool]
+    sorok_formai = []
+    if a.form in ("table", "both"):
+        sorok_formai.append(("", eszkozok))
+    if a.form in ("csv", "both"):
+        sorok_formai.append(("-csv", csv_eszkozok))
 
     eredmenyek = []  # (tool, workload, n, wall, cpu, mib)
     hibak = []
     for n in ns:
-        for munka in munkak:
+        for munka, (forma, forma_eszkozei) in ((m, f) for m in munkak for f in sorok_formai):
             alap, vart = adatot_general(munka, n, a.seed)
             be = alap + ".txt"
-            megjegyzes(f"{munka} N={n}: {os.path.getsize(be) / 2**20:.1f} MiB in, {vart} result rows")
+            sor_neve = munka + forma
+            if forma:
+                alap += "_q"
+                megjegyzes(f"{sor_neve} N={n}: quoted CSV files, {vart} result rows")
+            else:
+                megjegyzes(f"{munka} N={n}: {os.path.getsize(be) / 2**20:.1f} MiB in, {vart} result rows")
             ki_meret = None
-            for nev, keszito, fejlec, kornyezet in eszkozok:
+            for nev, keszito, fejlec, kornyezet in forma_eszkozei:
                 ki = os.path.join(ADAT, f"ki_{nev}.out")
                 bemenet = None
                 if nev == "tablajoin":
@@ -356,7 +403,7 @@ def main():
                         ["timeout", str(a.timeout)] + parancs, kornyezet, bemenet)
                     kapott = eredmeny_sorai(ki) if nev == "tablajoin" else sorok(ki, fejlec)
                     if not jo or kapott != vart:
-                        hibak.append(f"{nev} {munka} N={n}: exit {'ok' if jo else 'failed'}, "
+                        hibak.append(f"{nev} {sor_neve} N={n}: exit {'ok' if jo else 'failed'}, "
                                      f"{kapott} rows, expected {vart}"
                                      + (f"; {hibakimenet[-300:]}" if hibakimenet else ""))
                         break
@@ -366,8 +413,8 @@ def main():
                 if os.path.exists(ki):
                     os.remove(ki)
                 if meresek and len(meresek) == futasok:
-                    eredmenyek.append((nev, munka, n) + tuple(statistics.median(m[i] for m in meresek)
-                                                              for i in range(3)))
+                    eredmenyek.append((nev, sor_neve, n) + tuple(statistics.median(m[i] for m in meresek)
+                                                                 for i in range(3)))
             if ki_meret is not None:
                 # Into a new file each time, as tablajoin writes its output.
                 ki = os.path.join(ADAT, "ki_floor.out")
@@ -396,7 +443,7 @@ def main():
 def tablazat(eredmenyek):
     """A Markdown table per N: each tool's medians, its time against tablajoin's and the floor's."""
     for n in sorted({e[2] for e in eredmenyek}):
-        sajat = {e[1]: e for e in eredmenyek if e[2] == n and e[0] == "tablajoin"}
+        sajat = {e[1]: e for e in eredmenyek if e[2] == n and e[0] in ("tablajoin", "tablajoin-csv")}
         padlo = {e[1]: e for e in eredmenyek if e[2] == n and e[0] == "floor"}
         print(f"\nN = {n:,}: median wall s, CPU s, peak MiB; x tablajoin, x floor (wall)\n")
         print("| tool | workload | wall s | CPU s | peak MiB | × tablajoin | × floor |")
@@ -408,6 +455,12 @@ def tablazat(eredmenyek):
             xs = f"{fal / s[3]:.1f}" if s and s[3] > 0 else "–"
             xp = f"{fal / p[3]:.1f}" if p and p[3] > 0 else "–"
             print(f"| {nev} | {munka} | {fal:.2f} | {cpu:.2f} | {mib:.0f} | {xs} | {xp} |")
+        # tablajoin on the quoted CSV files against the same workload as a table file.
+        aranyok = [(m, sajat[m + "-csv"][3] / sajat[m][3]) for m in sorted(sajat)
+                   if m + "-csv" in sajat and sajat[m][3] > 0]
+        if aranyok:
+            print("\ntablajoin --csv on the quoted files, x the table file (wall): "
+                  + ", ".join(f"{m} {x:.2f}" for m, x in aranyok))
 
 
 if __name__ == "__main__":

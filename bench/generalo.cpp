@@ -1,9 +1,11 @@
 // Benchmark data: writes the workloads W1-W5 at a given N from a seed, both as one table file
-// for tablajoin and as one CSV file per table for the other tools, and prints the number of
-// result rows the join must give. Also the floor of the benchmark: read an input, write an
+// for tablajoin and as one CSV file per table for the other tools, and once more as CSV files
+// with about one cell in twenty quoted around a comma, for every tool's CSV reader; and prints
+// the number of result rows the join must give. Also the floor of the benchmark: read an input, write an
 // output of a given size.
 //
-//   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt and DIR/<w>_<n>_<table>.csv
+//   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt, DIR/<w>_<n>_<table>.csv and
+//                                      DIR/<w>_<n>_q_<table>.csv
 //   generalo padlo IN OUT BYTES        reads IN and writes BYTES bytes of it, repeated, to OUT
 
 #include <fcntl.h>
@@ -45,12 +47,29 @@ bool fajlba(const std::string& ut, const std::string& tartalom) {
   return std::fclose(f) == 0 && jo;
 }
 
-void sorokat_ir(std::string& s, const oszlopos_tabla& t) {
+// About one value in twenty as a quoted field with a comma after its first digit; the same
+// value always the same way, so that the joins match as they do on the plain files.
+void idezve_ir(std::string& s, std::uint64_t x) {
+  if (((x * 0x9e3779b97f4a7c15) >> 32) % 20 != 0) return szamot_ir(s, x);
+  std::string szam;
+  szamot_ir(szam, x);
+  s += '"';
+  s += szam[0];
+  s += ',';
+  s.append(szam, 1);
+  s += '"';
+}
+
+void sorokat_ir(std::string& s, const oszlopos_tabla& t, bool idezve = false) {
   const std::size_t n = t.ertekek[0].size();
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t o = 0; o < t.ertekek.size(); ++o) {
       if (o > 0) s.push_back(',');
-      szamot_ir(s, t.ertekek[o][i]);
+      if (idezve) {
+        idezve_ir(s, t.ertekek[o][i]);
+      } else {
+        szamot_ir(s, t.ertekek[o][i]);
+      }
     }
     s.push_back('\n');
   }
@@ -80,8 +99,11 @@ bool kiir(const std::string& mappa, const std::string& alap,
     be += ")\n";
     csv += "\n";
     sorokat_ir(be, t);
+    std::string idezett = csv;
     sorokat_ir(csv, t);
+    sorokat_ir(idezett, t, true);
     if (!fajlba(mappa + "/" + alap + "_" + t.nev + ".csv", csv)) return false;
+    if (!fajlba(mappa + "/" + alap + "_q_" + t.nev + ".csv", idezett)) return false;
   }
   return fajlba(mappa + "/" + alap + ".txt", be);
 }

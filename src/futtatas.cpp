@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 
+#include "csv_futtatas.h"
 #include "haladas.h"
 #include "kimenet.h"
 #include "profil.h"
@@ -27,6 +28,7 @@ constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
 
 constexpr const char* sugo =
     "Hasznalat: tablajoin BEMENET KIMENET\n"
+    "           tablajoin --csv [-o KIMENET] [-d JEL] [--] FAJL...\n"
     "           tablajoin -h | --help | --version\n"
     "\n"
     "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
@@ -66,6 +68,19 @@ constexpr const char* sugo =
     "\n"
     "  gen | tablajoin - out.txt\n"
     "  tablajoin in.txt - | next-step\n"
+    "\n"
+    "A --csv alak (harom vagy tobb parameter) CSV fajlokat kapcsol ossze: minden FAJL\n"
+    "a join lista egy eleme, sorrendben; az elso rekord a fejlec. A kimenet csak az\n"
+    "eredmeny CSV-kent, a szabvanyos kimenetre, ha nincs -o (az uzenet ekkor a\n"
+    "szabvanyos hibakimenetre kerul).\n"
+    "  -o, --output=KIMENET    a kimeneti fajl, ugyanazokkal a garanciakkal\n"
+    "  -d, --delimiter=JEL     elvalaszto minden fajlhoz; '\\t' a tabulator. Alapbol\n"
+    "                          vesszo, .tsv es .tab nevu fajlnal tabulator\n"
+    "  --                      a kapcsolok vege\n"
+    "Idezett mezoben lehet elvalaszto, sortores es \"\" (egy idezojel); a szokozok\n"
+    "megmaradnak.\n"
+    "\n"
+    "  tablajoin --csv -o ki.csv airports.csv runways.csv\n"
     "\n"
     "Reszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n";
 
@@ -182,6 +197,13 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
   return osszekapcsol_es_ir(join_lista, tablak, cel, figy);
 }
 
+// The CSV form: its files joined and the result written as CSV.
+futas_eredmeny csvvel_futtat(const csv_parancs& p) {
+  if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
+  if (hibauzenet h = csv_futtat(p)) return {1, std::move(*h)};
+  return {0, kesz};
+}
+
 }  // namespace
 
 int futtat(int argc, char** argv) {
@@ -195,14 +217,22 @@ int futtat(int argc, char** argv) {
   megszakitasra_takarit();
   haladas_indul();
   uzenet_fd = STDOUT_FILENO;
-  if (argc == 3) {
+  csv_parancs csv;
+  const hibauzenet csv_hiba =
+      csv_hivas(argc, argv) ? csv_parancsot_olvas(argc, argv, csv) : std::nullopt;
+  const bool csv_futas = csv_hivas(argc, argv) && !csv_hiba;
+  if (argc == 3 || csv_futas) {
+    const std::string kimenet = csv_futas ? csv.kimenet : argv[2];
     // Output on standard output: the message must not land behind its last row, and the
     // progress line must not land among the rows on a terminal.
-    if (ugyanaz_a_fajl(argv[2], STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
-    if (ugyanaz_a_fajl(argv[2], STDERR_FILENO)) haladas_kikapcsol();
+    if (ugyanaz_a_fajl(kimenet, STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
+    if (ugyanaz_a_fajl(kimenet, STDERR_FILENO)) haladas_kikapcsol();
   }
   figyelmeztetesek figy;
-  futas_eredmeny e = fajlokkal_futtat(argc, argv, figyelmeztet(argc, argv) ? &figy : nullptr);
+  futas_eredmeny e = csv_hiba    ? futas_eredmeny{2, *csv_hiba}
+                     : csv_futas ? csvvel_futtat(csv)
+                                 : fajlokkal_futtat(argc, argv,
+                                                    figyelmeztet(argc, argv) ? &figy : nullptr);
   haladas_torol();
   figyelmeztetest_ir(figy);
   profil_kiir();

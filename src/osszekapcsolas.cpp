@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "csv.h"
 #include "haladas.h"
 #include "kimenet.h"
 #include "lancolas.h"
@@ -223,10 +224,9 @@ bool terv_szerint_ir(kimenet& k, const std::vector<cella_forrasa>& terv,
   return true;
 }
 
-megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u,
-                            const std::vector<std::size_t>& sorrend, std::size_t eleje,
-                            std::size_t vege, std::size_t kihagy, std::uint64_t& sorok,
-                            std::uint64_t korlat) {
+megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend,
+                            std::size_t eleje, std::size_t vege, std::size_t kihagy,
+                            std::uint64_t& sorok, std::uint64_t korlat, char csv) {
   std::vector<std::string_view> sor, ki;
   const std::vector<cella_forrasa> terv = iras_terve(u, sorrend);
   const std::size_t bal_db = u.bal.oszlopok.size();
@@ -246,11 +246,19 @@ megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u,
           return false;
         }
         // Rows of other widths move cells; they take the general path.
-        if (b.size() != bal_db || (j != nullptr && j->size() != jobb_db) ||
-            !terv_szerint_ir(k, terv, b, j)) {
+        const bool pontos = b.size() == bal_db && (j == nullptr || j->size() == jobb_db);
+        if (csv != 0 && pontos) {
+          ki.clear();
+          for (const cella_forrasa& f : terv) ki.push_back(f.jobb ? (*j)[f.poz] : b[f.poz]);
+          csv_sort_ir(k, csv, ki);
+        } else if (!pontos || !terv_szerint_ir(k, terv, b, j)) {
           if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
           rendezett_sor(j != nullptr ? sor : b, sorrend, ki);
-          sort_ir(k, ki);
+          if (csv != 0) {
+            csv_sort_ir(k, csv, ki);
+          } else {
+            sort_ir(k, ki);
+          }
         }
         ++irt;
         ++sorok;
@@ -267,12 +275,13 @@ struct eredmeny_darab {
   megallas hol{};
 };
 
-void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend) {
+void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size_t>& sorrend,
+                  char csv) {
   constexpr std::uint64_t korlatlan = std::numeric_limits<std::uint64_t>::max();
   const std::size_t n = u.bal.sorok;
   const std::size_t darabok = (n + eredmeny_darab_sorai - 1) / eredmeny_darab_sorai;
   if (szalak_szama() <= 1 || darabok < 2) {
-    eredmeny_sorait_ir(k, u, sorrend, 0, n, 0, haladas_eredmeny_sorai, korlatlan);
+    eredmeny_sorait_ir(k, u, sorrend, 0, n, 0, haladas_eredmeny_sorai, korlatlan, csv);
     return;
   }
   sorrendben<eredmeny_darab>(
@@ -282,9 +291,8 @@ void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size
         d.sorok = 0;
         memoriaba_nyit(d.k, d.bajtok);
         const std::size_t eleje = i * eredmeny_darab_sorai;
-        d.hol =
-            eredmeny_sorait_ir(d.k, u, sorrend, eleje, std::min(n, eleje + eredmeny_darab_sorai), 0,
-                               d.sorok, eredmeny_darab_korlat);
+        d.hol = eredmeny_sorait_ir(d.k, u, sorrend, eleje, std::min(n, eleje + eredmeny_darab_sorai),
+                                   0, d.sorok, eredmeny_darab_korlat, csv);
         kimenet_zar(d.k);
       },
       [&](std::size_t i, eredmeny_darab& d) {
@@ -293,7 +301,7 @@ void eredmenyt_ir(kimenet& k, const utolso_lepes& u, const std::vector<std::size
         const std::size_t vege = std::min(n, (i + 1) * eredmeny_darab_sorai);
         if (d.hol.sor < vege) {
           eredmeny_sorait_ir(k, u, sorrend, d.hol.sor, vege, d.hol.kihagy, haladas_eredmeny_sorai,
-                             korlatlan);
+                             korlatlan, csv);
         }
         return !k.hibas;
       });
@@ -382,13 +390,19 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     return h;
   }
   haladas_szakasz(szakasz::iras);
+  if (cel.csv != 0) {
+    csv_fejet_ir(k, cel.csv, rendezett);
+    profil_pont("utolso lepes es iras");
+    eredmenyt_ir(k, u, sorrend, cel.csv);
+    return kimenet_zar(k);
+  }
   profil_pont("bemeneti tablak irasa");
   join_listat_ir(k, join_lista);
   for (const tabla& t : tablak) tablat_ir(k, t);
   if (!rendezett.empty()) {
     tablafejet_ir(k, "result", rendezett);
     profil_pont("utolso lepes es iras");
-    eredmenyt_ir(k, u, sorrend);
+    eredmenyt_ir(k, u, sorrend, 0);
   }
   return kimenet_zar(k);
 }

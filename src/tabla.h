@@ -63,7 +63,10 @@ constexpr std::uint64_t nulla_bajtok(std::uint64_t x) {
 }
 
 /// A word of eight bytes `c`.
-constexpr std::uint64_t mind(char c) { return 0x0101010101010101 * static_cast<unsigned char>(c); }
+constexpr std::uint64_t mind(char c) {
+  // Unsigned throughout: a byte from 0x80 up would overflow a signed product.
+  return std::uint64_t{0x0101010101010101} * static_cast<unsigned char>(c);
+}
 
 /// Calls cella(eleje, vege) for each cell of the stored row that starts at p, left to right,
 /// until it returns false or the row's '\n' ends it. Eight bytes are looked at a time, never

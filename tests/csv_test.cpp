@@ -1,0 +1,522 @@
+// The CSV form: reading records into tables, the stored form of cells, writing a result back,
+// the join run over CSV tables against the table file, and the end-to-end folders of
+// tests/csv_cases (see CsvEsetek below).
+#include "csv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "futtatas.h"
+#include "osszekapcsolas.h"
+#include "referencia.h"
+#include "segito.h"
+#include "szalak.h"
+#include "tablafajl.h"
+
+namespace {
+
+using lista = std::vector<std::string>;
+
+std::string sorszammal(std::string elotag, std::size_t i) {
+  elotag += std::to_string(i);
+  return elotag;
+}
+
+// The cells of every row as the file held them.
+std::vector<lista> cellai(const tabla& t) {
+  std::vector<lista> sorok;
+  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) {
+    lista sor;
+    for (const std::string& tarolt : sor_cellai(t.sorok, i)) {
+      sor.emplace_back();
+      cellat_visszaalakit(tarolt, sor.back());
+    }
+    sorok.push_back(std::move(sor));
+  }
+  return sorok;
+}
+
+std::vector<std::uint64_t> helyei(const tabla& t) {
+  std::vector<std::uint64_t> h;
+  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) h.push_back(sor_helye(t.sorok, i));
+  return h;
+}
+
+struct olvasas_eset {
+  std::string nev;
+  std::string bemenet;
+  lista oszlopok;
+  std::vector<lista> sorok;
+  std::vector<std::uint64_t> helyek;
+  char hatarolo = ',';
+};
+
+TEST(CsvOlvasas, ReadsRecordsAsCommonReadersDo) {
+  const std::vector<olvasas_eset> esetek = {
+      {"plain", "a,b\n1,2\n3,4\n", {"a", "b"}, {{"1", "2"}, {"3", "4"}}, {2, 3}},
+      {"crlf and no last line break",
+       "a,b\r\n1,2\r\n3,4",
+       {"a", "b"},
+       {{"1", "2"}, {"3", "4"}},
+       {2, 3}},
+      {"quoted delimiter and doubled quote",
+       "name,x\n\"Union County, Troy Shelton\",1\n\"W. H. \"\"Bud\"\" Barron\",2\n",
+       {"name", "x"},
+       {{"Union County, Troy Shelton", "1"}, {"W. H. \"Bud\" Barron", "2"}},
+       {2, 3}},
+      {"quoted line breaks count as lines",
+       "a,b\n\"x\r\ny\",\"p\nq\nr\"\n1,2\n",
+       {"a", "b"},
+       {{"x\r\ny", "p\nq\nr"}, {"1", "2"}},
+       {2, 6}},
+      {"bom, empty lines and spaces kept",
+       "\xef\xbb\xbf a ,b\n\n\r\n 1 ,\t2\t\n\n",
+       {" a ", "b"},
+       {{" 1 ", "\t2\t"}},
+       {4}},
+      {"empty fields and an empty quoted one",
+       "a,b,c\n,,\n\"\",x,\"\"\n",
+       {"a", "b", "c"},
+       {{"", "", ""}, {"", "x", ""}},
+       {2, 3}},
+      {"one column: an empty quoted field is a row, an empty line is not",
+       "a\n\"\"\n\nx\n",
+       {"a"},
+       {{""}, {"x"}},
+       {2, 4}},
+      {"a quote inside an unquoted field is data",
+       "a,b\n5'10\",x\"y\"\n",
+       {"a", "b"},
+       {{"5'10\"", "x\"y\""}},
+       {2}},
+      {"a lone cr is data", "a\nx\ry\n", {"a"}, {{"x\ry"}}, {2}},
+      {"the stored form's own byte and commas under another delimiter",
+       "a\tb\n\x1f"
+       "c,\t\"\x1f\"\n",
+       {"a", "b"},
+       {{"\x1f"
+         "c,",
+         "\x1f"}},
+       {2},
+       '\t'},
+      {"header only", "a,\"b\nc\"\n", {"a", "b\nc"}, {}, {}},
+  };
+  for (const olvasas_eset& e : esetek) {
+    tabla t;
+    ASSERT_EQ(csv_szovegbol_beolvas(e.bemenet, e.hatarolo, "f.csv", t), std::nullopt) << e.nev;
+    EXPECT_EQ(t.nev, "f.csv") << e.nev;
+    EXPECT_EQ(t.oszlopok, e.oszlopok) << e.nev;
+    EXPECT_EQ(cellai(t), e.sorok) << e.nev;
+    EXPECT_EQ(helyei(t), e.helyek) << e.nev;
+    EXPECT_TRUE(pontos_szelessegu(t)) << e.nev;
+  }
+}
+
+TEST(CsvOlvasas, RejectsBadInputWithTheFileAndLine) {
+  const std::vector<std::pair<std::string, std::string>> esetek = {
+      {"a,b\n1,2\n3\n",
+       "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 3. soraban: 1 mezo, a fejlecben 2!"},
+      {"a,b\n\"1\n\n2\",3,4\n",
+       "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 2. soraban: 3 mezo, a fejlecben 2!"},
+      {"a,b\n1,2\n\"3,\n4\n", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 3. soraban!"},
+      {"\"a", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 1. soraban!"},
+      {"a,b\n\"x\ny\"z,1\n",
+       "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 3. soraban!"},
+      {"a,b\n\"x\" ,1\n", "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 2. soraban!"},
+      {"", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
+      {"\xef\xbb\xbf", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
+      {"\n\r\n\n", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
+  };
+  for (const auto& [bemenet, uzenet] : esetek) {
+    tabla t;
+    EXPECT_EQ(csv_szovegbol_beolvas(bemenet, ',', "f\x01.csv", t), uzenet) << bemenet;
+  }
+}
+
+// Random CSV text with every kind of field and line end, a pinch of quotes inside unquoted
+// fields when `kobor`.
+std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) {
+  static const std::vector<std::string> mezok = {
+      "",         "x",    "yy",   "\"a,b\"", "\"p\nq\"", "\"r\r\ns\"",
+      "\"\"\"\"", "\"\"", "\x1f", "  ",      "\"\n\n\"",
+  };
+  std::uniform_int_distribution<std::size_t> m(0, mezok.size() - 1);
+  std::string s = "k,l,m\n";
+  for (std::size_t i = 0; i < sorok; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      if (c > 0) s += ',';
+      s += kobor && g() % 50 == 0 ? "a\"b" : mezok[m(g)];
+    }
+    s += g() % 3 == 0 ? "\r\n" : "\n";
+    if (g() % 10 == 0) s += "\n";
+  }
+  return s;
+}
+
+struct csv_beallitas {
+  std::size_t regi = csv_darab_bajtjai;
+  csv_beallitas(std::size_t szalak, std::size_t darab) {
+    szalak_beallit(szalak);
+    csv_darab_bajtjai = darab;
+  }
+  ~csv_beallitas() {
+    szalak_beallit(0);
+    csv_darab_bajtjai = regi;
+  }
+};
+
+TEST(CsvOlvasas, RangesAndThreadsChangeNothingRead) {
+  std::mt19937 g(17);
+  for (const bool kobor : {false, true}) {
+    for (int proba = 0; proba < 20; ++proba) {
+      const std::string szoveg = veletlen_csv(g, 1 + g() % 300, kobor);
+      tabla egyben;
+      {
+        const csv_beallitas b(1, std::size_t{1} << 30);
+        ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", egyben), std::nullopt);
+      }
+      for (const std::size_t darab : {1, 7, 64, 500}) {
+        for (const std::size_t szalak : {1, 4}) {
+          const csv_beallitas b(szalak, darab);
+          tabla t;
+          ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t), std::nullopt);
+          EXPECT_EQ(cellai(t), cellai(egyben)) << darab << ' ' << szalak;
+          EXPECT_EQ(helyei(t), helyei(egyben)) << darab << ' ' << szalak;
+        }
+      }
+    }
+  }
+}
+
+TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
+  std::mt19937 g(5);
+  const std::string eleje = veletlen_csv(g, 200, false);
+  // A quote left open pairs with the next one, so that error can only be the text's last.
+  for (const auto& [hiba, uzenet] :
+       std::vector<std::pair<std::string, std::string>>{{"1,2\n", "Hibas mezoszam"},
+                                                        {"\"1\"x,2,3\n", "Hibas bajt"},
+                                                        {"\"1,2,3\n", "Lezaratlan"}}) {
+    const std::string szoveg = eleje + hiba + (uzenet == "Lezaratlan" ? "" : eleje.substr(6));
+    std::string vart;
+    {
+      const csv_beallitas b(1, std::size_t{1} << 30);
+      tabla t;
+      vart = csv_szovegbol_beolvas(szoveg, ',', "f", t).value_or("");
+      ASSERT_TRUE(vart.starts_with(uzenet)) << vart;
+    }
+    for (const std::size_t darab : {3, 50, 900}) {
+      const csv_beallitas b(4, darab);
+      tabla t;
+      EXPECT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t), vart) << darab;
+    }
+  }
+}
+
+TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
+  const lista cellak = {"",
+                        ",",
+                        "\n",
+                        "\r",
+                        "\x1f",
+                        "\x1f"
+                        "c",
+                        ",,",
+                        "a,b\nc",
+                        "\x1f\x1f",
+                        "c",
+                        "e",
+                        "\x1f"
+                        "e",
+                        "x\x1f"};
+  std::vector<std::string> tarolt;
+  for (const std::string& c : cellak) {
+    std::string t;
+    cellat_tarol(c, t);
+    EXPECT_EQ(t.find_first_of(",\n\r"), std::string::npos) << c;
+    std::string vissza;
+    cellat_visszaalakit(t, vissza);
+    EXPECT_EQ(vissza, c);
+    tarolt.push_back(t);
+  }
+  std::sort(tarolt.begin(), tarolt.end());
+  EXPECT_EQ(std::adjacent_find(tarolt.begin(), tarolt.end()), tarolt.end());
+}
+
+// What a field must look like: quoted only where a reader needs it, its quotes doubled.
+std::string vart_mezo(const std::string& c, char d, bool egyetlen) {
+  if (c.find_first_of(std::string{d, '"', '\r', '\n'}) == std::string::npos &&
+      !(egyetlen && c.empty()))
+    return c;
+  std::string ki = "\"";
+  for (const char b : c) ki += b == '"' ? std::string("\"\"") : std::string(1, b);
+  return ki + "\"";
+}
+
+TEST(CsvIras, RandomBytesGoThroughWritingAndReadingUnchanged) {
+  std::mt19937 g(256);
+  for (const char d : {',', '\t', ';'}) {
+    for (int proba = 0; proba < 200; ++proba) {
+      const std::size_t szelesseg = 1 + g() % 4;
+      lista nevek;
+      for (std::size_t c = 0; c < szelesseg; ++c) nevek.push_back(sorszammal("n", c));
+      std::vector<lista> sorok(g() % 6);
+      std::string vart = "";
+      for (std::size_t c = 0; c < szelesseg; ++c) vart += (c ? std::string(1, d) : "") + nevek[c];
+      vart += '\n';
+      std::string ki;
+      kimenet k;
+      memoriaba_nyit(k, ki);
+      csv_fejet_ir(k, d, nevek);
+      for (lista& sor : sorok) {
+        std::vector<std::string> tarolt;
+        for (std::size_t c = 0; c < szelesseg; ++c) {
+          std::string cella;
+          // Mostly plain bytes, now and then any of the 256.
+          for (std::size_t n = g() % 5; n > 0; --n)
+            cella += static_cast<char>(g() % 4 == 0 ? g() % 256 : 'a' + g() % 3);
+          sor.push_back(cella);
+          tarolt.emplace_back();
+          cellat_tarol(cella, tarolt.back());
+          vart += (c ? std::string(1, d) : "") + vart_mezo(cella, d, szelesseg == 1);
+        }
+        vart += '\n';
+        csv_sort_ir(k, d, {tarolt.begin(), tarolt.end()});
+      }
+      ASSERT_EQ(kimenet_zar(k), std::nullopt);
+      EXPECT_EQ(ki, vart);
+      tabla t;
+      ASSERT_EQ(csv_szovegbol_beolvas(ki, d, "f", t), std::nullopt) << ki;
+      EXPECT_EQ(t.oszlopok, nevek);
+      // Rows of one empty cell are the one shape that needs its quotes to be read back.
+      EXPECT_EQ(cellai(t), sorok) << ki;
+    }
+  }
+}
+
+TEST(CsvIras, HeaderNamesAreQuotedLikeCells) {
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', {"a b", "c,d", "e\"f", "g\nh", ""});
+  csv_fejet_ir(k, ',', {""});
+  // A first name that begins like a byte-order mark keeps it only quoted.
+  csv_fejet_ir(k, ',',
+               {"\xef\xbb\xbf"
+                "a",
+                "\xef\xbb\xbf"});
+  kimenet_zar(k);
+  EXPECT_EQ(ki,
+            "a b,\"c,d\",\"e\"\"f\",\"g\nh\",\n\"\"\n\"\xef\xbb\xbf"
+            "a\",\xef\xbb\xbf\n");
+  tabla t;
+  ASSERT_EQ(csv_szovegbol_beolvas(ki.substr(ki.rfind("\"\n") + 2), ',', "f", t), std::nullopt);
+  EXPECT_EQ(t.oszlopok, (lista{"\xef\xbb\xbf"
+                               "a",
+                               "\xef\xbb\xbf"}));
+}
+
+// ---- The join run over CSV tables against the same tables in a table file ----
+
+struct veletlen_tabla {
+  lista oszlopok;
+  std::vector<lista> sorok;
+};
+
+std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
+  std::string s = "join(";
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    if (i > 0) s += ',';
+    s += sorszammal("T", i);
+  }
+  s += ")\n";
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    s += '\n';
+    s += sorszammal("T", i);
+    s += '(';
+    for (std::size_t c = 0; c < tablak[i].oszlopok.size(); ++c)
+      s += (c ? ", " : "") + tablak[i].oszlopok[c];
+    s += ")\n";
+    for (const lista& sor : tablak[i].sorok) {
+      for (std::size_t c = 0; c < sor.size(); ++c) s += (c ? "," : "") + sor[c];
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+std::string csvkent(const veletlen_tabla& t) {
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', t.oszlopok);
+  for (const lista& sor : t.sorok) {
+    std::vector<std::string> tarolt;
+    for (const std::string& c : sor) {
+      tarolt.emplace_back();
+      cellat_tarol(c, tarolt.back());
+    }
+    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+  }
+  kimenet_zar(k);
+  return ki;
+}
+
+// The result section of a table file run: its columns and rows.
+egyszeru_tabla tablafajl_eredmenye(const std::string& ki) {
+  egyszeru_tabla e;
+  const std::size_t fej = ki.rfind("\r\nresult(");
+  if (fej == std::string::npos) return e;
+  const std::size_t fej_vege = ki.find(")\r\n", fej);
+  for (const std::string_view n :
+       darabol(std::string_view(ki).substr(fej + 9, fej_vege - fej - 9), ", ", 0))
+    e.oszlopok.emplace_back(n);
+  for (std::size_t p = fej_vege + 3; p < ki.size();) {
+    const std::size_t lf = ki.find("\r\n", p);
+    const std::string_view sor = std::string_view(ki).substr(p, lf - p);
+    std::vector<std::string_view> cellak = darabol(sor, ",", 0);
+    if (sor.empty()) cellak = {""};
+    e.sorok.emplace_back(cellak.begin(), cellak.end());
+    p = lf + 2;
+  }
+  return e;
+}
+
+struct eredmeny_beallitas {
+  std::size_t regi = eredmeny_darab_sorai;
+  explicit eredmeny_beallitas(std::size_t n) { eredmeny_darab_sorai = n; }
+  ~eredmeny_beallitas() { eredmeny_darab_sorai = regi; }
+};
+
+TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
+  std::mt19937 g(4180);
+  const lista nevek = {"a", "b", "c", "d"};
+  const lista ertekek = {"1", "2", "x\"y", "\"", "p q", "\xc3\xa9", "\t", ""};
+  const eredmeny_beallitas kis_darabok(3);
+  for (int proba = 0; proba < 150; ++proba) {
+    std::vector<veletlen_tabla> tablak(1 + g() % 4);
+    for (veletlen_tabla& t : tablak) {
+      for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
+      for (std::size_t r = g() % 12; r > 0; --r) {
+        lista sor;
+        for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+          sor.push_back(ertekek[g() % (ertekek.size() - (t.oszlopok.size() == 1 ? 1 : 0))]);
+        t.sorok.push_back(sor);
+      }
+    }
+    std::string tablafajl_ki;
+    ASSERT_EQ(memoriaban_futtat(tablafajlkent(tablak), tablafajl_ki).kod, 0);
+    const egyszeru_tabla vart = tablafajl_eredmenye(tablafajl_ki);
+
+    std::vector<tabla> csv_tablak;
+    lista join_lista;
+    for (std::size_t i = 0; i < tablak.size(); ++i) {
+      join_lista.push_back(sorszammal("T", i));
+      csv_tablak.emplace_back();
+      ASSERT_EQ(
+          csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back()),
+          std::nullopt);
+    }
+    std::string csv_ki;
+    kimenet_cel cel;
+    cel.memoria = &csv_ki;
+    cel.csv = ',';
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel), std::nullopt);
+    tabla eredmeny;
+    ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny), std::nullopt) << csv_ki;
+    EXPECT_EQ(eredmeny.oszlopok, vart.oszlopok) << tablafajlkent(tablak);
+    EXPECT_EQ(cellai(eredmeny), vart.sorok) << tablafajlkent(tablak);
+  }
+}
+
+// ---- End to end ----
+
+// Each folder of tests/csv_cases: `args`, the arguments one a line; the input files; and
+// expected_status.txt, expected_stdout.txt, expected_stderr.txt, and expected_NAME for each
+// file NAME the run must leave. No other file may appear. TABLAJOIN_FRISSIT=1 rewrites the
+// expected files from what the binary does, for review.
+namespace fs = std::filesystem;
+
+std::vector<std::string> csv_esetek() {
+  std::vector<std::string> nevek;
+  for (const auto& e : fs::directory_iterator(TABLAJOIN_CSV_ESETEK))
+    if (e.is_directory()) nevek.push_back(e.path().filename());
+  std::sort(nevek.begin(), nevek.end());
+  return nevek;
+}
+
+class CsvEsetek : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CsvEsetek, MatchesItsExpectedFiles) {
+  const fs::path eset = fs::path(TABLAJOIN_CSV_ESETEK) / GetParam();
+  segito::mappa m;
+  lista bemenetek;
+  for (const auto& e : fs::directory_iterator(eset)) {
+    const std::string nev = e.path().filename();
+    if (nev == "args" || nev.starts_with("expected_")) continue;
+    fs::copy_file(e.path(), m / nev);
+    bemenetek.push_back(nev);
+  }
+  lista argumentumok;
+  {
+    const std::string a = segito::beolvas(eset / "args");
+    for (const std::string_view s : darabol(a, "\n", 0))
+      if (!s.empty()) argumentumok.emplace_back(s);
+  }
+  const segito::futas f = segito::futtat(argumentumok, m);
+  lista ujak;
+  for (const std::string& nev : m.nevek())
+    if (std::find(bemenetek.begin(), bemenetek.end(), nev) == bemenetek.end()) ujak.push_back(nev);
+
+  if (const char* frissit = std::getenv("TABLAJOIN_FRISSIT"); frissit && *frissit == '1') {
+    for (const auto& e : fs::directory_iterator(eset))
+      if (e.path().filename().string().starts_with("expected_")) fs::remove(e.path());
+    segito::kiir(eset / "expected_stdout.txt", f.kimenet);
+    segito::kiir(eset / "expected_stderr.txt", f.hibak);
+    segito::kiir(eset / "expected_status.txt", std::to_string(f.kod) + "\n");
+    for (const std::string& nev : m.nevek())
+      if (std::find(ujak.begin(), ujak.end(), nev) != ujak.end() ||
+          segito::beolvas(m / nev) != segito::beolvas(eset / nev))
+        segito::kiir(eset / ("expected_" + nev), segito::beolvas(m / nev));
+    return;
+  }
+  EXPECT_EQ(f.kimenet, segito::beolvas(eset / "expected_stdout.txt"));
+  EXPECT_EQ(f.hibak, segito::beolvas(eset / "expected_stderr.txt"));
+  EXPECT_EQ(std::to_string(f.kod) + "\n", segito::beolvas(eset / "expected_status.txt"));
+  for (const std::string& nev : m.nevek()) {
+    const fs::path vart = eset / ("expected_" + nev);
+    if (fs::exists(vart)) {
+      EXPECT_EQ(segito::beolvas(m / nev), segito::beolvas(vart)) << nev;
+    } else {
+      EXPECT_EQ(std::find(ujak.begin(), ujak.end(), nev), ujak.end()) << "unexpected " << nev;
+      EXPECT_EQ(segito::beolvas(m / nev), segito::beolvas(eset / nev)) << "changed " << nev;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vegponttol, CsvEsetek, ::testing::ValuesIn(csv_esetek()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string nev = info.param;
+                           for (char& c : nev)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return nev;
+                         });
+
+TEST(CsvParancssor, StandardInputIsOneOfTheFiles) {
+  segito::mappa m;
+  segito::kiir(m / "b.csv", "k,b\n1,x\n");
+  segito::kiir(m / "a.csv", "a,k\n\"p,q\",1\n");
+  const std::string parancs = "cd " + segito::idezett(m.ut) + " && " +
+                              segito::idezett(TABLAJOIN_BIN) +
+                              " --csv -o out.csv - b.csv < a.csv > .ki 2> .hiba";
+  ASSERT_EQ(std::system(parancs.c_str()), 0);
+  EXPECT_EQ(segito::beolvas(m / "out.csv"), "a,b,k\n\"p,q\",x,1\n");
+  EXPECT_EQ(segito::beolvas(m / ".ki"), "Kesz!");
+  EXPECT_EQ(segito::beolvas(m / ".hiba"), "");
+}
+
+}  // namespace
