@@ -17,6 +17,25 @@
 /// and unequal ones unequal, which is all the join asks of a cell.
 inline constexpr char csv_jel = '\x1f';
 
+/// The letter that stands behind csv_jel for a byte that must be stored (see tarolando).
+inline char jel_betuje(char c) {
+  switch (c) {
+    case ',':
+      return 'c';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    default:
+      return 'e';
+  }
+}
+
+/// Whether a byte of a cell is kept as csv_jel and a letter.
+inline bool tarolando(char c) {
+  return c == ',' || c == '\n' || c == '\r' || c == csv_jel;
+}
+
 /// `cella` in its stored form, appended to `ki`.
 void cellat_tarol(std::string_view cella, std::string& ki);
 

@@ -22,36 +22,6 @@ namespace {
 
 constexpr std::size_t nincs = std::numeric_limits<std::size_t>::max();
 
-char jel_betuje(char c) {
-  switch (c) {
-    case ',':
-      return 'c';
-    case '\n':
-      return 'n';
-    case '\r':
-      return 'r';
-    default:
-      return 'e';
-  }
-}
-
-char betu_jele(char c) {
-  switch (c) {
-    case 'c':
-      return ',';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    default:
-      return csv_jel;
-  }
-}
-
-bool tarolando(char c) {
-  return c == ',' || c == '\n' || c == '\r' || c == csv_jel;
-}
-
 // A set of bytes: the delimiter and two more, and every control byte (below 0x20) a word can
 // be looked over for at once; which of those are really in the set decides `tag`.
 struct keszlet {
@@ -280,31 +250,6 @@ std::string hiba_szovege(const olvasasi_hiba& h, const std::string& nev, std::si
 }
 
 }  // namespace
-
-void cellat_tarol(std::string_view cella, std::string& ki) {
-  for (const char c : cella) {
-    if (tarolando(c)) {
-      ki += csv_jel;
-      ki += jel_betuje(c);
-    } else {
-      ki += c;
-    }
-  }
-}
-
-void cellat_visszaalakit(std::string_view tarolt, std::string& ki) {
-  for (std::size_t i = 0; i < tarolt.size(); ++i) {
-    if (tarolt[i] == csv_jel && i + 1 < tarolt.size()) {
-      ki += betu_jele(tarolt[++i]);
-    } else {
-      ki += tarolt[i];
-    }
-  }
-}
-
-char csv_hatarolo(std::string_view utvonal) {
-  return utvonal.ends_with(".tsv") || utvonal.ends_with(".tab") ? '\t' : ',';
-}
 
 hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& nev, tabla& t) {
   auto tar = std::make_shared<std::string>(std::move(szoveg));

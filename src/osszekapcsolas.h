@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "eredmeny.h"
 #include "figyelmeztetes.h"
 #include "kimenet.h"
 #include "tabla.h"
-
-/// When the last step's rows are made on several threads: the left rows of a piece, and the
-/// bytes a piece may grow to before the rest of it is left to the writing thread, so that a
-/// left row with very many matches cannot make memory grow with the result. Variables so that
-/// tests can send small inputs down that path.
-inline std::size_t eredmeny_darab_sorai = 4096;
-inline std::uint64_t eredmeny_darab_korlat = std::uint64_t{4} << 20;
 
 /// The join run and the writing over tables already read: nothing when every byte is
 /// written, else the message. The output is opened only once the run can no longer fail but
