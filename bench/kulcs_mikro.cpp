@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kulcsolt_hash.h"
+#include "kulcsok.h"
 
 namespace {
 
@@ -53,6 +53,60 @@ std::uint64_t regi_cella_hash(std::string_view c, std::uint64_t h) {
 
 using kulcs = std::vector<std::string_view>;
 
+// The polynomial hash: a key's parts, written as elements below p = 2^61 - 1, are the
+// coefficients of a polynomial evaluated at a random point r. Two different sequences of at
+// most L elements agree at no more than L points, so for keys that were chosen without
+// knowing r they meet with a chance of at most L / p. A cell is its length, then its bytes 7
+// at a time (the last 7 may overlap the ones before, as the length tells where). Evaluation
+// starts from 1, so that sequences that differ only by leading zeros still differ.
+
+inline constexpr std::uint64_t hash_p61 = (std::uint64_t{1} << 61) - 1;
+
+struct polinom_allapot {
+  std::uint64_t h, r;
+};
+
+/// (h * r + m) mod p, for h, r below p and m below 2^56.
+inline std::uint64_t polinom_lep(std::uint64_t h, std::uint64_t r, std::uint64_t m) {
+  __extension__ using u128 = unsigned __int128;
+  const u128 x = static_cast<u128>(h) * r + m;
+  std::uint64_t s =
+      (static_cast<std::uint64_t>(x) & hash_p61) + static_cast<std::uint64_t>(x >> 61);
+  s = (s & hash_p61) + (s >> 61);
+  return s >= hash_p61 ? s - hash_p61 : s;
+}
+
+/// The point is taken from the key's second half, below p.
+inline polinom_allapot polinom_kezd(const hash_kulcs& k) {
+  return {1, k.k1 % hash_p61};
+}
+
+inline polinom_allapot polinom_cella(std::string_view c, polinom_allapot s) {
+  constexpr std::uint64_t het_bajt = (std::uint64_t{1} << 56) - 1;
+  const char* p = c.data();
+  std::size_t n = c.size();
+  s.h = polinom_lep(s.h, s.r, n & het_bajt);
+  if (n == 0) return s;
+  if (n < 8) {
+    s.h = polinom_lep(s.h, s.r, hash_maradek(p, n));
+    return s;
+  }
+  for (; n >= 8; n -= 7, p += 7) s.h = polinom_lep(s.h, s.r, hash_le64(p) & het_bajt);
+  return {polinom_lep(s.h, s.r, hash_le64(p + n - 8) >> (8 * (8 - n))), s.r};
+}
+
+/// A bijection, so that collisions stay as rare as the polynomial's while the slot's low
+/// bits and the fingerprint's high bits depend on every bit of it.
+inline std::uint64_t polinom_zar(polinom_allapot s) {
+  std::uint64_t x = s.h;
+  x ^= x >> 31;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 29;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 32;
+  return x;
+}
+
 struct regi {
   static std::uint64_t hash(const kulcs& k) {
     std::uint64_t h = 0;
@@ -61,11 +115,12 @@ struct regi {
   }
 };
 
+// The keys unit's hash, as the index takes it.
 struct sip13 {
   static std::uint64_t hash(const kulcs& k) {
     hash_allapot h = hash_kezd();
-    for (std::string_view c : k) h = kulcsolt_cella_hash(c, h);
-    return kulcsolt_kever(h);
+    for (std::string_view c : k) h = cella_hash(c, h);
+    return kever(h);
   }
 };
 

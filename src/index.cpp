@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
 
 #include "kulcsok.h"
 #include "szalak.h"
@@ -187,17 +186,14 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
   terv.oszlopok = bal.oszlopok;
-  std::unordered_map<std::string_view, std::size_t, szoveg_hash> elso_bal;
-  elso_bal.reserve(bal.oszlopok.size());
-  for (std::size_t i = 0; i < bal.oszlopok.size(); ++i) elso_bal.try_emplace(bal.oszlopok[i], i);
   for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
-    const auto talalt = elso_bal.find(jobb.oszlopok[j]);
-    if (talalt == elso_bal.end()) {
+    const std::optional<std::size_t> talalt = bal.oszlopok.elso_helye(jobb.oszlopok[j]);
+    if (!talalt) {
       terv.oszlopok.push_back(jobb.oszlopok[j]);
     } else {
-      terv.bal_poz.push_back(talalt->second);
+      terv.bal_poz.push_back(*talalt);
       terv.jobb_poz.push_back(j);
-      terv.bal_kell = std::max(terv.bal_kell, talalt->second + 1);
+      terv.bal_kell = std::max(terv.bal_kell, *talalt + 1);
       terv.jobb_kell = j + 1;
     }
   }

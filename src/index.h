@@ -22,7 +22,7 @@ inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
 
 /// A join of two tables, ready to hand out its result rows.
 struct join_terv {
-  std::vector<std::string> oszlopok;           // the result's columns
+  oszlopnevek oszlopok;                        // the result's columns
   std::vector<std::size_t> bal_poz, jobb_poz;  // the pairs, in the right table's column order
   std::vector<char> jobb_parban;               // per right position: taken by a pair
   std::size_t bal_kell = 0, jobb_kell = 0;     // cells a row needs to hold every paired position
