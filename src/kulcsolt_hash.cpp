@@ -8,26 +8,28 @@
 
 namespace {
 
+// Reads into the bytes until they are full or `olvas` gives none, trying again when a signal
+// cut a read short; returns the bytes left unfilled.
+template <class F>
+std::size_t tolt(unsigned char*& p, std::size_t n, F&& olvas) {
+  while (n > 0) {
+    const ssize_t k = olvas(p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return n;
+}
+
 // Fills the bytes from the kernel; false when it has none to give. GRND_NONBLOCK so that a run
 // early in boot falls through to /dev/urandom rather than waiting on the pool.
 bool kernelbol(unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t k = getrandom(p, n, GRND_NONBLOCK);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
+  n = tolt(p, n, [](unsigned char* q, std::size_t m) { return getrandom(q, m, GRND_NONBLOCK); });
   if (n == 0) return true;
   const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  while (n > 0) {
-    const ssize_t k = read(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
+  n = tolt(p, n, [fd](unsigned char* q, std::size_t m) { return read(fd, q, m); });
   close(fd);
   return n == 0;
 }

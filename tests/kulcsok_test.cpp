@@ -169,15 +169,9 @@ TEST(Kulcsok, OutputDoesNotDependOnTheHashKey) {
                                 hash_kulcsot_sorsol()};
   int sikeres = 0, sikertelen = 0;
   for (int kor = 0; kor < 2000; ++kor) {
-    const int db = kor % 10 == 0 ? 8 + static_cast<int>(v() % 5) : 2 + static_cast<int>(v() % 3);
-    const bool pontos = kor % 2 == 1;
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
-    for (int i = 0; i < db; ++i) {
-      join_lista.push_back(std::string("T").append(std::to_string(i)));
-      tablak.push_back(
-          tablava(join_lista.back(), veletlen_tabla(v, 4, pontos ? 12 : 6, pontos ? 0 : 8, true)));
-    }
+    veletlen_join_lista(v, kor, 2, 12, tablak, join_lista);
     const std::string be = szovegbe_ir(join_lista, tablak, tabla{});
     std::string vart;
     const futas_eredmeny elso = [&] {
