@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numeric>
-#include <unordered_map>
 
 #include "kulcsok.h"
 #include "szalak.h"
@@ -25,29 +25,24 @@ inline void erint(const char* p) {
 
 }  // namespace
 
-void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
-  // Row k of those indexed is row sora(k) of the table.
+namespace {
+
+// Puts the right rows into the slots under terv.kezdet, each row's group into csoportja and
+// each group's first row into kepviselo. False, with the slots half filled, once the steps
+// past the rows' own slots and the comparisons that fail on a matching fingerprint pass
+// `korlat`: where they are that many, the hash no longer spreads the keys.
+bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
+                     std::vector<std::uint32_t>& csoportja, std::vector<std::uint32_t>& kepviselo,
+                     std::size_t korlat) {
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
   const auto sora = [&](std::size_t k) {
     return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
   };
-  if (terv.bal_poz.empty()) {
-    // No pairs: every left row matches every right row.
-    if (sorai != nullptr) {
-      terv.sorrend = *sorai;
-    } else {
-      terv.sorrend.resize(nj);
-      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
-    }
-    terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
-    return;
-  }
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
   const std::uint64_t maszk = meret - 1;
   terv.rekeszek.reserve(meret);
   nagy_lapokat_ker(terv.rekeszek.data(), meret * sizeof(std::uint64_t));
   terv.rekeszek.assign(meret, 0);
-  std::vector<std::uint32_t> csoportja;
   csoportja.reserve(nj);
   nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
   csoportja.assign(nj, nincs);
@@ -55,7 +50,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
   // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
   // holds the key's place instead.
-  std::vector<std::uint32_t> kepviselo;
+  kepviselo.clear();
   kepviselo.reserve(nj);
   std::vector<std::uint64_t> tartott;
   std::string kulcsok;
@@ -66,6 +61,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
     std::vector<char> teljes;
   };
   std::vector<std::string_view> j;
+  std::size_t tobblet = 0;
   const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
   sorrendben<hashelt>(
       darabok,
@@ -78,7 +74,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
         for (std::size_t k = eleje; k < vege; ++k) {
           sort_bont(jobb.sorok, sora(k), cellak);
           h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
-          if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz);
+          if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
         }
       },
       [&](std::size_t d, hashelt& hd) {
@@ -106,6 +102,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
               csoportja[k] = g;
               break;
             }
+            if (++tobblet > korlat) return false;
             if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
             const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
             if (!bontva) {
@@ -134,12 +131,44 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
               csoportja[k] = g;
               break;
             }
+            ++tobblet;
           }
         }
         return true;
       });
-  std::string().swap(kulcsok);
-  std::vector<std::uint64_t>().swap(tartott);
+  return tobblet <= korlat;
+}
+
+}  // namespace
+
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
+  // Row k of those indexed is row sora(k) of the table.
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
+  if (terv.bal_poz.empty()) {
+    // No pairs: every left row matches every right row.
+    if (sorai != nullptr) {
+      terv.sorrend = *sorai;
+    } else {
+      terv.sorrend.resize(nj);
+      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    }
+    terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
+    return;
+  }
+  // A fresh key parts keys that met by the hash; keys that meet under every key are the
+  // fingerprint bits' doing (see ujjlenyomat_bitjei), and the last try runs to its end.
+  std::vector<std::uint32_t> csoportja, kepviselo;
+  terv.kezdet = hash_kezd();
+  for (std::size_t proba = 1;; ++proba) {
+    const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
+                                                     : std::numeric_limits<std::size_t>::max();
+    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat)) break;
+    terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
+    ++terv.kulcscserek;
+  }
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)
@@ -157,17 +186,14 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
   terv = join_terv{};
   terv.oszlopok = bal.oszlopok;
-  std::unordered_map<std::string_view, std::size_t> elso_bal;
-  elso_bal.reserve(bal.oszlopok.size());
-  for (std::size_t i = 0; i < bal.oszlopok.size(); ++i) elso_bal.try_emplace(bal.oszlopok[i], i);
   for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
-    const auto talalt = elso_bal.find(jobb.oszlopok[j]);
-    if (talalt == elso_bal.end()) {
+    const std::optional<std::size_t> talalt = bal.oszlopok.elso_helye(jobb.oszlopok[j]);
+    if (!talalt) {
       terv.oszlopok.push_back(jobb.oszlopok[j]);
     } else {
-      terv.bal_poz.push_back(talalt->second);
+      terv.bal_poz.push_back(*talalt);
       terv.jobb_poz.push_back(j);
-      terv.bal_kell = std::max(terv.bal_kell, talalt->second + 1);
+      terv.bal_kell = std::max(terv.bal_kell, *talalt + 1);
       terv.jobb_kell = j + 1;
     }
   }
@@ -234,7 +260,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       std::vector<std::string_view>& b = cellak[db];
       lanc_cellai(bal, l, b);
       if (b.size() < bal_kell) continue;
-      const std::uint64_t h = kulcs_hash(b, bal_poz);
+      const std::uint64_t h = kulcs_hash(b, bal_poz, terv.kezdet);
       __builtin_prefetch(&terv.rekeszek[h & maszk]);
       k[db++] = {l, h, 0, 0};
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kulcsok.h"
 #include "lanc.h"
 #include "tabla.h"
 
@@ -21,7 +22,7 @@ inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
 
 /// A join of two tables, ready to hand out its result rows.
 struct join_terv {
-  std::vector<std::string> oszlopok;           // the result's columns
+  oszlopnevek oszlopok;                        // the result's columns
   std::vector<std::size_t> bal_poz, jobb_poz;  // the pairs, in the right table's column order
   std::vector<char> jobb_parban;               // per right position: taken by a pair
   std::size_t bal_kell = 0, jobb_kell = 0;     // cells a row needs to hold every paired position
@@ -30,6 +31,8 @@ struct join_terv {
   std::vector<std::uint32_t> csoport_eleje;
   std::vector<std::uint32_t> sorrend;
   std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+  hash_allapot kezdet = hash_kezd();  // the key the slots were filled under
+  std::size_t kulcscserek = 0;        // fresh keys drawn as the slots were filled
   // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
   // its number.
   bool sorrend_helyekkel = false;
@@ -42,6 +45,12 @@ inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std:
 
 /// Right rows per piece when their keys are hashed on the workers for the index.
 inline std::size_t index_darab_sorai = 65536;
+
+/// The taken slots that the rows indexed may pass, and the comparisons that may fail on a
+/// matching fingerprint, per row, before the slots are filled again under a fresh key; at most
+/// index_kulcsai keys in all, the last without a limit. Variables so that tests can force it.
+inline std::size_t index_kitero_korlat = 4;
+inline std::size_t index_kulcsai = 3;
 
 /// The columns and pairs of join(bal, jobb), no index.
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);

@@ -1,64 +1,60 @@
 #pragma once
-// The keys of a join: a row's cells at the paired positions, hashed and compared. The index,
-// the lookups and the reduction's filters hash and compare through these alone; where the
-// hashes go (slots, filters) is theirs.
+// The keys of a join: a row's cells at the paired positions, hashed under a key that the
+// input cannot know, and compared. The index, the lookups, the reduction's filters and the
+// short-row check hash and compare through these alone; where the hashes go is theirs.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "kulcsolt_hash.h"
 #include "tabla.h"
 
-/// The bits of a key's hash kept beside its group in a slot (of the upper 32), whose match
-/// sends a key to the comparison with the group's key; a variable so that tests can make
-/// every key's fingerprint the same.
+/// The bits of a key's hash kept beside its group in a slot of the index (of the upper 32),
+/// whose match sends a key to the comparison with the group's key, and whose top 16 are a
+/// filter's fingerprint; a variable so that tests can make every key's fingerprint the same.
 inline std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
 
-inline std::uint64_t kever(std::uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xd6e8feb86659fd93ull;
-  x ^= x >> 32;
-  x *= 0xd6e8feb86659fd93ull;
-  x ^= x >> 32;
-  return x;
+/// A key's hash: a state from hash_kezd (or the key of a structure that drew its own), then
+/// cella_hash for each of its cells in order, then kever.
+using hash_allapot = sip_allapot;
+
+inline hash_allapot hash_kezd() {
+  return futasi_sip_kezdet;
 }
 
-inline std::uint64_t cella_hash(std::string_view c, std::uint64_t h) {
-  const char* p = c.data();
-  std::size_t n = c.size();
-  h = (h ^ n) * 0x9e3779b97f4a7c15ull;
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = std::rotl(h ^ w, 29) * 0xbf58476d1ce4e5b9ull;
-    p += 8;
-    n -= 8;
-  }
-  // The last bytes without a copy of variable length, which would be a call to the library:
-  // two loads of four that may overlap, or three single bytes; either way every byte counts.
-  if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    h = std::rotl(h ^ (a | std::uint64_t{b} << 32), 29) * 0xbf58476d1ce4e5b9ull;
-  } else if (n > 0) {
-    const auto bajt = [&](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])};
-    };
-    h = std::rotl(h ^ (bajt(0) | bajt(n / 2) << 8 | bajt(n - 1) << 16), 29) * 0xbf58476d1ce4e5b9ull;
-  }
+inline hash_allapot cella_hash(std::string_view c, hash_allapot h) {
+  return sip_cella<1>(c, h);
+}
+
+/// A number as one word of the key, such as the place of a node in a tree.
+inline hash_allapot szam_hash(std::uint64_t x, hash_allapot h) {
+  sip_szo<1>(h, x);
   return h;
 }
 
+inline std::uint64_t kever(hash_allapot h) {
+  return sip_zar<3>(h);
+}
+
+/// The hash of the key of cellak at the positions poz, under the run's key unless the
+/// structure drew one of its own.
 inline std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
-                                const std::vector<std::size_t>& poz) {
-  std::uint64_t h = 0;
+                                const std::vector<std::size_t>& poz,
+                                const hash_allapot& kezdet = futasi_sip_kezdet) {
+  hash_allapot h = kezdet;
   for (std::size_t p : poz) h = cella_hash(cellak[p], h);
   return kever(h);
 }
+
+/// For the standard library's unordered containers of names and cells.
+struct szoveg_hash {
+  std::size_t operator()(std::string_view s) const {
+    return static_cast<std::size_t>(kever(cella_hash(s, hash_kezd())));
+  }
+};
 
 // True when cellak[cellak_poz[k]] equals cell sor_poz[k] of the stored row at `sor` in a text
 // ending at `szoveg_vege`, for every k. The row must hold every such cell, and sor_poz must

@@ -7,12 +7,46 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kulcsok.h"
 #include "tabla.h"
+
+/// A chain's column names: the first size() of a list that chains grown from one another
+/// share, so that a step adds its right table's names rather than copying all before them,
+/// and with it each name's first position, which a step looks up for its right columns. A
+/// chain that adds to a list another has already grown copies its own names first.
+class oszlopnevek {
+ public:
+  oszlopnevek() = default;
+  oszlopnevek(const std::vector<std::string>& v);  // a table's columns
+  std::size_t size() const { return db_; }
+  bool empty() const { return db_ == 0; }
+  const std::string& operator[](std::size_t i) const { return tar_->nevek[i]; }
+  std::deque<std::string>::const_iterator begin() const;
+  std::deque<std::string>::const_iterator end() const { return begin() + static_cast<std::ptrdiff_t>(db_); }
+  operator std::vector<std::string>() const { return {begin(), end()}; }
+  void push_back(const std::string& nev);
+  /// The first position of `nev` among these names; none when no name is it.
+  std::optional<std::size_t> elso_helye(std::string_view nev) const;
+
+ private:
+  struct tar {
+    std::deque<std::string> nevek;  // a deque: adding a name moves none of the others
+    // Each name's first position + 1 below, its hash's upper bits above; 0 = free. Made
+    // when a lookup needs the names not yet in it.
+    std::vector<std::uint64_t> rekeszek;
+    std::size_t terkepelt = 0;  // the names in the slots, each under its first position
+  };
+  std::shared_ptr<tar> tar_;
+  std::size_t db_ = 0;
+};
 
 /// The left operand of a join: one table, or the join of several tables so far. A chain's
 /// rows are kept as one row number per table rather than as copies of cells, so a chain of
@@ -23,7 +57,7 @@ struct lanc {
   // tablak.size() row numbers per row; for one table may be empty: row i is the table's row i
   std::vector<std::uint32_t> sorszamok;
   std::size_t sorok = 0;
-  std::vector<std::string> oszlopok;
+  oszlopnevek oszlopok;
   std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
   bool bemeneti = true;  // its first table is an input table, not a join result
 };

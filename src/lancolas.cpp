@@ -47,16 +47,32 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
                                                   const join_terv& terv) {
   const std::size_t tablak = bal.tablak.size();
   if (tablak < 2 || terv.bal_poz.empty() || terv.sorrend.empty()) return std::nullopt;
-  // Each chain position's table and position there.
-  std::vector<std::pair<std::size_t, std::size_t>> helye;
-  for (std::size_t t = 0; t < tablak; ++t)
-    for (std::size_t p = 0; p < bal.tablak[t]->oszlopok.size(); ++p)
-      if (t == 0 || !parban_all(bal.parban[t - 1], p)) helye.emplace_back(t, p);
-  const std::size_t t = helye[terv.bal_poz[0]].first;
+  // The table of each chain position and its position there: the first table's columns come
+  // first, then each later table's columns that no pair took. Only the later tables, which a
+  // step each brought, are walked; the first may be a long chain turned into a table.
+  std::vector<std::size_t> eleje(tablak + 1, 0);
+  eleje[1] = bal.tablak[0]->oszlopok.size();
+  for (std::size_t t = 1; t < tablak; ++t) {
+    const std::vector<char>& parban = bal.parban[t - 1];
+    eleje[t + 1] = eleje[t] + bal.tablak[t]->oszlopok.size() -
+                   static_cast<std::size_t>(std::count(parban.begin(), parban.end(), char{1}));
+  }
+  const auto helye = [&](std::size_t p) -> std::pair<std::size_t, std::size_t> {
+    const auto t = static_cast<std::size_t>(
+        std::upper_bound(eleje.begin(), eleje.begin() + static_cast<std::ptrdiff_t>(tablak), p) -
+        eleje.begin() - 1);
+    if (t == 0) return {0, p};
+    std::size_t q = 0;
+    for (std::size_t k = p - eleje[t];; ++q)
+      if (!parban_all(bal.parban[t - 1], q) && k-- == 0) break;
+    return {t, q};
+  };
+  const std::size_t t = helye(terv.bal_poz[0]).first;
   std::vector<std::size_t> poz;
   for (const std::size_t p : terv.bal_poz) {
-    if (helye[p].first != t) return std::nullopt;
-    poz.push_back(helye[p].second);
+    const auto [tp, q] = helye(p);
+    if (tp != t) return std::nullopt;
+    poz.push_back(q);
   }
   // Rows of another width before it would move the cells' positions in the chain.
   for (std::size_t i = 0; i <= t; ++i)

@@ -113,7 +113,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve,
                         figyelmeztetesek* figy) {
   haladas_szakasz(szakasz::osszekapcsolas);
-  std::unordered_map<std::string_view, const tabla*> elso_ilyen;
+  std::unordered_map<std::string_view, const tabla*, szoveg_hash> elso_ilyen;
   elso_ilyen.reserve(tablak.size());
   for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
   // The entries' tables up to the first that is missing; that one is named when the run gets to it.

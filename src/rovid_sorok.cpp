@@ -64,7 +64,9 @@ std::optional<rovid_sor> rovid_sort_keres(const lanc& bal, const tabla& jobb,
     bool operator==(const el&) const = default;
   };
   struct el_hash {
-    std::size_t operator()(const el& e) const { return kever(cella_hash(e.cella, e.szulo)); }
+    std::size_t operator()(const el& e) const {
+      return kever(cella_hash(e.cella, szam_hash(e.szulo, hash_kezd())));
+    }
   };
   std::vector<csucs> csucsok{{0, senki}};  // the empty prefix, which every right row has
   std::unordered_map<el, std::size_t, el_hash> gyerek;

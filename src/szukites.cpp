@@ -16,9 +16,14 @@ namespace {
 
 constexpr std::size_t szuro_csomag = 16;
 
+// The slots a key walks at most, inserted or looked up. A walk that ends there answers that
+// the filter may hold the key, and an insertion leaves its key out: every later walk of that
+// key passes the same taken slots to the end too, so no key is missed, whatever the hash does.
+constexpr std::size_t szuro_lepesei = 64;
+
 // The key's fingerprint in the filter, never 0; its slot comes from the hash's low bits.
 std::uint16_t ujjlenyomata(std::uint64_t h) {
-  const auto u = static_cast<std::uint16_t>(h >> 48);
+  const auto u = static_cast<std::uint16_t>((h & ujjlenyomat_bitjei) >> 48);
   return u != 0 ? u : 1;
 }
 
@@ -80,8 +85,8 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
       for (std::size_t f = 0; f < probak.size() && marad; ++f) {
         const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
         const std::uint16_t u = ujjlenyomata(h[f]);
-        for (std::size_t j = h[f] & (r.size() - 1);; j = (j + 1) & (r.size() - 1)) {
-          if (r[j] == u) break;
+        std::size_t j = h[f] & (r.size() - 1);
+        for (std::size_t l = 0; l < szuro_lepesei && r[j] != u; ++l, j = (j + 1) & (r.size() - 1)) {
           if (r[j] == 0) {
             marad = false;
             break;
@@ -92,9 +97,9 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
         for (std::size_t f = probak.size(); f < szurok; ++f) {
           std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
           const std::uint16_t u = ujjlenyomata(h[f]);
-          std::size_t j = h[f] & (r.size() - 1);
-          while (r[j] != 0 && r[j] != u) j = (j + 1) & (r.size() - 1);
-          r[j] = u;
+          std::size_t j = h[f] & (r.size() - 1), l = 0;
+          for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = (j + 1) & (r.size() - 1);
+          if (l < szuro_lepesei) r[j] = u;
         }
         if (!mind) maradt.push_back(sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k));
       } else if (mind) {
@@ -140,7 +145,7 @@ szerkezet szerkezetet_keres(const std::vector<const tabla*>& b) {
   std::vector<std::pair<std::size_t, std::size_t>> eredet;  // per chain column: entry, column
   std::vector<std::vector<std::size_t>> tagjai;  // per chain column: entries holding it, ascending
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> parok(m);  // column, chain column
-  std::unordered_map<std::string_view, std::size_t> elso;
+  std::unordered_map<std::string_view, std::size_t, szoveg_hash> elso;
   for (std::size_t i = 0; i < m; ++i) {
     const std::vector<std::string>& oszlopok = b[i]->oszlopok;
     const std::size_t ujak = eredet.size();

@@ -206,16 +206,10 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   std::mt19937 v(1216);
   int sikeres = 0, sikertelen = 0, szukult = 0;
   for (int kor = 0; kor < 4000; ++kor) {
-    // Now and then a chain long enough to be turned into a table on the way.
-    const int db = kor % 10 == 0 ? 8 + static_cast<int>(v() % 5) : 3 + static_cast<int>(v() % 2);
-    const bool pontos = kor % 2 == 1;
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
-    for (int i = 0; i < db; ++i) {
-      join_lista.push_back(std::string("T").append(std::to_string(i)));
-      tablak.push_back(
-          tablava(join_lista.back(), veletlen_tabla(v, 4, pontos ? 8 : 6, pontos ? 0 : 8, true)));
-    }
+    veletlen_join_lista(v, kor, 3, 8, tablak, join_lista);
+    const int db = static_cast<int>(tablak.size());
     tabla vart = tablak[0];
     bool hibas = false;
     for (int i = 1; i < db && !hibas; ++i) {

@@ -36,4 +36,47 @@ TEST(Join, KeysWhoseFingerprintsCollideMatchOnlyWhenEqual) {
   EXPECT_GT(eredmenyek, 1000);
 }
 
+// Slots that take more steps than the limit are filled again under a fresh key, up to the
+// last key, which keeps going; whichever key the slots end under, the lookups must use it.
+TEST(Join, SlotsFilledAgainUnderAFreshKeyMatchAsBefore) {
+  const struct {
+    const char* nev;
+    std::size_t korlat;
+    std::uint64_t bitjei;
+  } esetek[] = {{"a limit of no step", 0, ujjlenyomat_bitjei},
+                {"and every fingerprint the same", 0, 0},
+                {"every fingerprint the same under the usual limit", index_kitero_korlat, 0}};
+  const std::size_t korlat = index_kitero_korlat;
+  const std::uint64_t bitjei = ujjlenyomat_bitjei;
+  for (const auto& e : esetek) {
+    index_kitero_korlat = e.korlat;
+    ujjlenyomat_bitjei = e.bitjei;
+    std::mt19937 v(20261219);
+    int ujratoltve = 0;
+    for (int kor = 0; kor < 1000; ++kor) {
+      const egyszeru_tabla bal = veletlen_tabla(v, 4, 60, 0, false);
+      const egyszeru_tabla jobb = veletlen_tabla(v, 4, 60, 0, false);
+      const tabla l = tablava("L", bal), r = tablava("R", jobb);
+      join_terv terv;
+      join_parokat_keres(lanc_tablabol(l), r, terv);
+      join_indexel(r, terv, nullptr);
+      ASSERT_LT(terv.kulcscserek, index_kulcsai) << e.nev;
+      ujratoltve += terv.kulcscserek > 0;
+      const referencia_eredmeny vart = referencia_join(bal, jobb);
+      const join_eredmeny kapott = join(l, r);
+      ASSERT_EQ(kapott.hiba, vart.hiba) << e.nev << ", round " << kor;
+      if (!vart.hiba) {
+        ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << e.nev << ", round " << kor;
+      }
+    }
+    if (e.korlat == 0) {
+      EXPECT_GT(ujratoltve, 300) << e.nev;
+    } else {
+      EXPECT_EQ(ujratoltve, 0) << e.nev;
+    }
+  }
+  index_kitero_korlat = korlat;
+  ujjlenyomat_bitjei = bitjei;
+}
+
 }  // namespace

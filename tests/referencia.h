@@ -128,3 +128,17 @@ inline egyszeru_tabla veletlen_tabla(std::mt19937& v, unsigned oszlopok, unsigne
   }
   return t;
 }
+
+/// A random join list for round `kor`: now and then one long enough for the chain to be turned
+/// into a table on the way, else `rovid` to `rovid + 1` entries; every other round only rows
+/// as long as their headers, so that the reduction runs. Tables T0, T1, ... in list order.
+inline void veletlen_join_lista(std::mt19937& v, int kor, int rovid, unsigned pontos_sorai,
+                                std::vector<tabla>& tablak, std::vector<std::string>& join_lista) {
+  const int db = kor % 10 == 0 ? 8 + static_cast<int>(v() % 5) : rovid + static_cast<int>(v() % 2);
+  const bool pontos = kor % 2 == 1;
+  for (int i = 0; i < db; ++i) {
+    join_lista.push_back(std::string("T").append(std::to_string(i)));
+    tablak.push_back(tablava(join_lista.back(),
+                             veletlen_tabla(v, 4, pontos ? pontos_sorai : 6, pontos ? 0 : 8, true)));
+  }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: scratch folders, whole-file reads and writes, running the
-// real binary with its standard output captured byte for byte, and a lowered row limit.
+// real binary with its standard output captured byte for byte, a lowered row limit and a
+// fixed hash key.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "index.h"
+#include "kulcsolt_hash.h"
 
 namespace segito {
 
@@ -24,6 +26,15 @@ struct sorszam_korlattal {
   ~sorszam_korlattal() { sorszam_korlat = regi; }
   sorszam_korlattal(const sorszam_korlattal&) = delete;
   sorszam_korlattal& operator=(const sorszam_korlattal&) = delete;
+};
+
+/// The run's hash key fixed for as long as the object lives, the one before put back after.
+struct kulccsal {
+  hash_kulcs regi = hash_kulcsa();
+  explicit kulccsal(const hash_kulcs& k) { hash_kulcsot_rogzit(k); }
+  ~kulccsal() { hash_kulcsot_rogzit(regi); }
+  kulccsal(const kulccsal&) = delete;
+  kulccsal& operator=(const kulccsal&) = delete;
 };
 
 inline std::string beolvas(const std::filesystem::path& ut) {

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Inputs at the edges of size: a 100 MB line, 100,000 columns, 100,000 tables, a join list of
 10,000 entries, a row of 1,000,000 empty cells, 200,000 rows shorter than their header, a 1 GB
-file. Each case writes its input, runs the tool and compares the whole output with the one
-expected, byte for byte.
+file, 200,000 keys that all share one value of a fixed hash (two ways), a join list of 30,000
+tables each sharing a column with the one before. Each case writes its input, runs the tool and
+compares the whole output with the one expected, byte for byte.
 
-Usage: terheles.py TABLAJOIN [CASE...] [--meres]
-  CASE     one of the cases below (all but egy_gb when none is named);
-  --meres  also runs each case at a quarter of its size and prints time and peak memory of
-           both runs, so that the growth with size can be read off.
+Usage: terheles.py TABLAJOIN [CASE...] [--meres] [--meret=N]
+  CASE       one of the cases below (all but egy_gb when none is named);
+  --meres    also runs each case at a quarter of its size and prints time and peak memory of
+             both runs, so that the growth with size can be read off;
+  --meret=N  runs the cases at size N instead of their own.
 The figures are printed, never checked: a slow machine fails no case.
 """
 
@@ -165,8 +167,92 @@ def egy_gb(n=1 << 30):
     return bemenet, kimenet
 
 
+# The hash that the index used to have, fixed and public, whose collisions the next two cases
+# are built from: per cell h = (h ^ length) * G, then h = rotl(h ^ w, 29) * B for each 8-byte
+# block w (little-endian).
+M64 = (1 << 64) - 1
+G = 0x9e3779b97f4a7c15
+B = 0xbf58476d1ce4e5b9
+TILOS = set(b"\0\n\r\x1a ,")  # bytes that a cell cannot hold as they are, or that the reader strips
+
+
+def rotl(x, r):
+    return (x << r | x >> (64 - r)) & M64
+
+
+def ket_tablas(kulcsok):
+    """join(A, B) with one row per key in A and in B, B's in reverse order: every row matches
+    once, and every key is inserted and looked up once."""
+    n = len(kulcsok)
+
+    def bemenet():
+        yield b"join(A,B)\n\nA(k, x)\n"
+        yield from soronkent(kulcsok[i] + b",a%d\n" % i for i in range(n))
+        yield b"\nB(k, y)\n"
+        yield from soronkent(kulcsok[i] + b",b%d\n" % i for i in reversed(range(n)))
+
+    def kimenet():
+        yield from crlf(bemenet())
+        yield b"\r\nresult(k, x, y)\r\n"
+        yield from soronkent(kulcsok[i] + b",a%d,b%d\r\n" % (i, i) for i in range(n))
+
+    return bemenet, kimenet
+
+
+def utkozo_kulcsok(n=200_000):
+    """n keys of 16 bytes, all of one value of the fixed hash: the second block is solved for
+    the state after it, as the multiplier is odd and the rotation undone. With the slots probed
+    one after another, every key would walk past all those before it."""
+    h0 = 16 * G & M64
+    elotte = rotl(0x0123456789abcdef * pow(B, -1, 1 << 64) & M64, 64 - 29)
+    kulcsok = []
+    i = 0
+    while len(kulcsok) < n:
+        elso = b"k%07d" % i
+        i += 1
+        h1 = rotl(h0 ^ int.from_bytes(elso, "little"), 29) * B & M64
+        masodik = (elotte ^ h1).to_bytes(8, "little")
+        if TILOS.isdisjoint(masodik):
+            kulcsok.append(elso + masodik)
+    return ket_tablas(kulcsok)
+
+
+def utkozo_blokkparok(n=200_000):
+    """n keys that share one value of the fixed hash whatever its starting state, so a seed
+    mixed into it would not part them: block j flips bit 34 where bit j of the key's number is
+    set and bit 63 where bit j - 1 is. A flip of bit 34 comes out of a block as a flip of bit 63
+    alone, which the next block's flip of bit 63 undoes."""
+    blokkok = max(1, (n - 1).bit_length()) + 1
+    kulcsok = []
+    for i in range(n):
+        k = bytearray(b"a" * 8 * blokkok)
+        for j in range(blokkok):
+            if j + 1 < blokkok and i >> j & 1:
+                k[8 * j + 4] ^= 0x04
+            if j > 0 and i >> (j - 1) & 1:
+                k[8 * j + 7] ^= 0x80
+        kulcsok.append(bytes(k))
+    return ket_tablas(kulcsok)
+
+
+def hosszu_lanc(n=30_000):
+    """A join list of n entries, each its own table T{i}(c{i}, c{i+1}) of two rows, so that the
+    chain grows by a column at each step and ends n + 1 columns wide."""
+    def tablak():
+        return soronkent(b"T%d(c%d, c%d)\nx%d,x%d\ny%d,y%d\n\n" % (i, i, i + 1, i, i + 1, i, i + 1)
+                         for i in range(n))
+    join_sor = b"join(" + b",".join(b"T%d" % i for i in range(n)) + b")\n\n"
+    sorrend = sorted(range(n + 1), key=lambda j: b"c%d" % j)
+    eredmeny = (b"result(" + b", ".join(b"c%d" % j for j in sorrend) + b")\n" +
+                b",".join(b"x%d" % j for j in sorrend) + b"\n" +
+                b",".join(b"y%d" % j for j in sorrend) + b"\n")
+    return (lambda: [join_sor, *tablak()],
+            lambda: crlf([join_sor, *tablak(), eredmeny]))
+
+
 ESETEK = {f.__name__: f for f in (hosszu_sor, szeles_fej, sok_tabla, hosszu_join_lista,
-                                  ures_cellak, rovid_sorok, egy_gb)}
+                                  ures_cellak, rovid_sorok, egy_gb, utkozo_kulcsok,
+                                  utkozo_blokkparok, hosszu_lanc)}
 ALAPBOL = [n for n in ESETEK if n != "egy_gb"]
 
 
@@ -187,21 +273,28 @@ def lefuttat(tablajoin, nev, meres, meret=None):
 
 def main(argv):
     meres = "--meres" in argv
-    argv = [a for a in argv if a != "--meres"]
-    if len(argv) < 2 or any(n not in ESETEK for n in argv[2:]):
+    meret = None
+    for a in argv:
+        if a.startswith("--meret="):
+            try:
+                meret = int(a.split("=", 1)[1])
+            except ValueError:
+                sys.exit(__doc__)
+    argv = [a for a in argv if a != "--meres" and not a.startswith("--meret=")]
+    if len(argv) < 2 or any(n not in ESETEK for n in argv[2:]) or (meret is not None and meret < 4):
         sys.exit(__doc__)
     tablajoin = os.path.abspath(argv[1])
     for nev in argv[2:] or ALAPBOL:
         try:
             if meres:
-                alap = ESETEK[nev].__defaults__[0]
+                alap = meret or ESETEK[nev].__defaults__[0]
                 kicsi = lefuttat(tablajoin, nev, True, alap // 4)
-                nagy = lefuttat(tablajoin, nev, True)
+                nagy = lefuttat(tablajoin, nev, True, alap)
                 print(f"{nev:18} 1/4: {kicsi[0]:>11} B be, {kicsi[2]:7.2f} s, {kicsi[3]:7.0f} MiB"
                       f" | teljes: {nagy[0]:>11} B be, {nagy[1]:>11} B ki, {nagy[2]:7.2f} s,"
                       f" {nagy[3]:7.0f} MiB | ido aranya {nagy[2] / max(kicsi[2], 1e-3):.1f}")
             else:
-                bajt, ki, ido, _ = lefuttat(tablajoin, nev, False)
+                bajt, ki, ido, _ = lefuttat(tablajoin, nev, False, meret)
                 print(f"{nev}: {bajt} B be, {ki} B ki, {ido:.2f} s, Kesz!")
         except Hiba as h:
             print(f"HIBA: {h}")
