@@ -66,6 +66,10 @@ char csv_hatarolo(std::string_view utvonal);
 /// table file; a variable so that tests can send small texts through many ranges.
 inline std::size_t csv_darab_bajtjai = std::size_t{1} << 20;
 
+/// Whether records without a quote or a byte to store are only looked over, rather than taken
+/// apart field by field as every other; a variable so that tests can take both ways.
+inline bool csv_egyszeru_rekordok = true;
+
 /// Reads a CSV text held in memory as the table `nev`: the first record names the columns,
 /// every later one is a row. The text becomes the row store. `nev` names the file in messages.
 hibauzenet csv_szovegbol_beolvas(std::string szoveg, char hatarolo, const std::string& nev,

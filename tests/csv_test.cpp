@@ -217,6 +217,61 @@ TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
   }
 }
 
+// What a read gives: its message, or the columns, the rows as stored and their lines.
+std::string olvasas_nyoma(const std::string& szoveg, char d, bool egyszeru) {
+  const bool regi = csv_egyszeru_rekordok;
+  csv_egyszeru_rekordok = egyszeru;
+  tabla t;
+  const hibauzenet h = csv_szovegbol_beolvas(szoveg, d, "f", t);
+  csv_egyszeru_rekordok = regi;
+  if (h) return *h;
+  std::string nyom;
+  for (const std::string& o : t.oszlopok) nyom += o + '|';
+  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i)
+    nyom += '\n' + std::to_string(sor_helye(t.sorok, i)) + ':' +
+            std::string(sor_szovege(t.sorok, i));
+  return nyom;
+}
+
+TEST(CsvOlvasas, RecordsOnlyLookedOverAreStoredAsFieldByField) {
+  std::mt19937 g(77);
+  // Every byte the reader tells apart, and now and then any other.
+  const std::string jelek = std::string("ab,\t;\"\r\n\x1f\x01 \xff", 12);
+  for (const char d : {',', '\t', ';'}) {
+    for (int proba = 0; proba < 400; ++proba) {
+      std::string s;
+      const std::size_t mezok = 1 + g() % 4;
+      for (std::size_t r = 1 + g() % 12; r > 0; --r) {
+        // Now and then a record of another width, to be refused alike.
+        const std::size_t db = g() % 30 == 0 ? 1 + g() % 5 : mezok;
+        // Half the records plain, as most in a file are.
+        const bool sima = g() % 2 == 0;
+        for (std::size_t c = 0; c < db; ++c) {
+          if (sima) {
+            if (c > 0) s += d;
+            s += std::string(g() % 12, "abxy \x01"[g() % 6]);
+            continue;
+          }
+          if (c > 0) s += d;
+          const bool idezett = g() % 6 == 0;
+          if (idezett) s += '"';
+          for (std::size_t n = g() % 12; n > 0; --n) {
+            const char b = g() % 8 == 0 ? static_cast<char>(g() % 256) : jelek[g() % jelek.size()];
+            // Mostly fields a reader takes, so that most texts are read to their end.
+            if (g() % 20 != 0 && (idezett ? b == '"' : b == d || b == '\n' || b == '"')) continue;
+            s += b;
+          }
+          if (idezett) s += '"';
+        }
+        s += g() % 4 == 0 ? "\r\n" : "\n";
+        if (g() % 10 == 0) s += g() % 2 == 0 ? "\n" : "\r\n";
+      }
+      if (g() % 4 == 0 && s.back() == '\n') s.pop_back();
+      EXPECT_EQ(olvasas_nyoma(s, d, true), olvasas_nyoma(s, d, false)) << int{d} << ' ' << s;
+    }
+  }
+}
+
 TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
   const lista cellak = {"",
                         ",",
