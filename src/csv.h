@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,21 @@ inline char jel_betuje(char c) {
   }
 }
 
+/// The byte behind csv_jel and `c`, the inverse of jel_betuje; csv_jel itself for any other
+/// letter.
+inline char betu_jele(char c) {
+  switch (c) {
+    case 'c':
+      return ',';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    default:
+      return csv_jel;
+  }
+}
+
 /// Whether a byte of a cell is kept as csv_jel and a letter.
 inline bool tarolando(char c) {
   return c == ',' || c == '\n' || c == '\r' || c == csv_jel;
@@ -50,6 +66,10 @@ char csv_hatarolo(std::string_view utvonal);
 /// table file; a variable so that tests can send small texts through many ranges.
 inline std::size_t csv_darab_bajtjai = std::size_t{1} << 20;
 
+/// Whether records without a quote or a byte to store are only looked over, rather than taken
+/// apart field by field as every other; a variable so that tests can take both ways.
+inline bool csv_egyszeru_rekordok = true;
+
 /// Reads a CSV text held in memory as the table `nev`: the first record names the columns,
 /// every later one is a row. The text becomes the row store. `nev` names the file in messages.
 hibauzenet csv_szovegbol_beolvas(std::string szoveg, char hatarolo, const std::string& nev,
@@ -58,6 +78,112 @@ hibauzenet csv_szovegbol_beolvas(std::string szoveg, char hatarolo, const std::s
 /// Reads the CSV file at `utvonal` ("-": standard input) as csv_szovegbol_beolvas does, the
 /// table named by the path.
 hibauzenet csv_fajlt_beolvas(const std::string& utvonal, char hatarolo, tabla& t);
+
+/// Rows whose fields can take up to this many bytes (see csv_sor_merete) are written straight
+/// into the output buffer, longer ones field by field through it; at most kimenet_puffer. A
+/// variable so that tests can send every row the long way.
+inline std::size_t csv_sor_puffere = kimenet_puffer;
+
+/// The most bytes a row of stored cells `hossz` bytes long in all, `db` cells, can take as CSV:
+/// every byte a doubled quote, every field quoted, a delimiter or '\n' behind each.
+constexpr std::size_t csv_sor_merete(std::size_t hossz, std::size_t db) {
+  return 2 * hossz + 3 * db;
+}
+
+/// The field of stored cell `c` at p, back in its own bytes and quoted where a reader needs it,
+/// where 2 * c.size() + 2 bytes are free; returns its end. `egyetlen`: the only field of its
+/// row. For cells with something to undo or quote: it goes a byte at a time.
+char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen);
+
+/// Whether the copy of a stored cell must be looked over for the delimiter as well: not for a
+/// comma, which a stored cell never holds, nor for a control byte, which is looked for anyway.
+inline bool hatarolot_is_keres(char d) {
+  return d != ',' && static_cast<unsigned char>(d) >= 0x20;
+}
+
+/// The field of stored cell `c` at p, where 2 * c.size() + 2 bytes are free; returns its end.
+/// `egyetlen`: the only field of its row. A cell without a control byte (csv_jel among them),
+/// a quote or the delimiter is only copied, in word loads that stay within it, each looked
+/// over as it passes; any other goes the long way.
+template <bool HATAROLO>
+[[gnu::always_inline]] inline char* csv_cellat_ir(char* p, std::string_view c, char d,
+                                                   bool egyetlen) {
+  const char* const s = c.data();
+  const std::size_t n = c.size();
+  std::uint64_t jelek = 0;
+  const auto nezd = [&](std::uint64_t w) {
+    // As a whole exact, though not byte by byte: whether a byte is below 0x20, a quote or d.
+    constexpr std::uint64_t egyek = mind('\x01');
+    const std::uint64_t v = w & mind('\xe0'), q = w ^ mind('"');
+    jelek |= ((v - egyek) & ~v) | ((q - egyek) & ~q);
+    if constexpr (HATAROLO) {
+      const std::uint64_t e = w ^ mind(d);
+      jelek |= (e - egyek) & ~e;
+    }
+  };
+  // The bytes a short cell leaves free in its word are filled with a letter, matching nothing.
+  constexpr std::uint64_t kitoltes = mind('a');
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      std::memcpy(p + i, &w, 8);
+      nezd(w);
+    }
+    std::uint64_t w;
+    std::memcpy(&w, s + n - 8, 8);
+    std::memcpy(p + n - 8, &w, 8);
+    nezd(w);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(p, &a, 4);
+    std::memcpy(p + n - 4, &b, 4);
+    nezd(a | std::uint64_t{b} << 32);
+  } else if (n >= 2) {
+    std::uint16_t a, b;
+    std::memcpy(&a, s, 2);
+    std::memcpy(&b, s + n - 2, 2);
+    std::memcpy(p, &a, 2);
+    std::memcpy(p + n - 2, &b, 2);
+    nezd((kitoltes << 32) | a | std::uint64_t{b} << 16);
+  } else if (n == 1) {
+    *p = *s;
+    nezd((kitoltes << 8) | static_cast<unsigned char>(*s));
+  } else {
+    return egyetlen ? mezot_alakit(p, c, d, true) : p;
+  }
+  return (jelek & mind('\x80')) == 0 ? p + n : mezot_alakit(p, c, d, egyetlen);
+}
+
+template <bool HATAROLO, class Cella>
+void csv_sort_helyben_ir(char*& p, char d, std::size_t db, Cella& cella) {
+  for (std::size_t i = 0; i < db; ++i) {
+    p = csv_cellat_ir<HATAROLO>(p, cella(i), d, db == 1);
+    *p++ = d;
+  }
+}
+
+/// A row of `db` stored cells, cella(i) the i-th, as CSV fields straight into the buffer;
+/// false, with nothing written, when it may not fit there (see csv_sor_puffere) or has no cell.
+template <class Cella>
+bool csv_sort_helyben_ir(kimenet& k, char d, std::size_t db, Cella&& cella) {
+  std::size_t hossz = 0;
+  for (std::size_t i = 0; i < db; ++i) hossz += cella(i).size();
+  const std::size_t legfeljebb = csv_sor_merete(hossz, db);
+  if (db == 0 || legfeljebb > csv_sor_puffere || legfeljebb > kimenet_puffer) return false;
+  char* const eleje = helyet_ad(k, legfeljebb);
+  char* p = eleje;
+  if (hatarolot_is_keres(d)) {
+    csv_sort_helyben_ir<true>(p, d, db, cella);
+  } else {
+    csv_sort_helyben_ir<false>(p, d, db, cella);
+  }
+  p[-1] = '\n';
+  k.hossz += static_cast<std::size_t>(p - eleje);
+  return true;
+}
 
 /// A header line: the names as CSV fields, then '\n'.
 void csv_fejet_ir(kimenet& k, char hatarolo, const std::vector<std::string>& nevek);

@@ -1,23 +1,6 @@
 // The stored form of CSV cells, both ways, and the delimiter a file's name asks for.
 #include "csv.h"
 
-namespace {
-
-char betu_jele(char c) {
-  switch (c) {
-    case 'c':
-      return ',';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    default:
-      return csv_jel;
-  }
-}
-
-}  // namespace
-
 void cellat_tarol(std::string_view cella, std::string& ki) {
   for (const char c : cella) {
     if (tarolando(c)) {

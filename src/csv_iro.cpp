@@ -1,6 +1,5 @@
 // The CSV writer: a header and rows of stored cells as fields, quoted only where a reader
 // needs it. Which rows are written, and in what order, is the join's; the sink is the output's.
-#include <bit>
 #include <cstring>
 
 #include "csv.h"
@@ -28,23 +27,6 @@ void mezot_ir(kimenet& k, std::string_view mezo, char d, bool egyetlen, bool ide
   nyersen_ir(k, "\"");
 }
 
-// Whether a row written as it is stored, its cells joined by d, reads back as the same cells:
-// no stored form to undo, no quote, and no delimiter but the `hatarok` between the cells.
-bool tiszta(const char* p, const char* vege, char d, std::size_t hatarok) {
-  std::uint64_t jelek = 0;
-  std::size_t db = 0;
-  for (; vege - p >= 8; p += 8) {
-    const std::uint64_t w = szo(p);
-    jelek |= nulla_bajtok(w ^ mind(csv_jel)) | nulla_bajtok(w ^ mind('"'));
-    if (d != ',') db += static_cast<std::size_t>(std::popcount(nulla_bajtok(w ^ mind(d))));
-  }
-  for (; p < vege; ++p) {
-    jelek |= *p == csv_jel || *p == '"';
-    db += *p == d;
-  }
-  return jelek == 0 && (d == ',' || db == hatarok);
-}
-
 }  // namespace
 
 void csv_fejet_ir(kimenet& k, char d, const std::vector<std::string>& nevek) {
@@ -57,36 +39,35 @@ void csv_fejet_ir(kimenet& k, char d, const std::vector<std::string>& nevek) {
   nyersen_ir(k, "\n");
 }
 
-void csv_sort_ir(kimenet& k, char d, const std::vector<std::string_view>& cellak) {
-  std::size_t hossz = cellak.size();
-  for (const std::string_view c : cellak) hossz += c.size();
-  // Most rows need nothing undone: they go into the buffer as they are, and are looked over
-  // there in one piece.
-  if (!cellak.empty() && hossz <= kimenet_puffer && !(cellak.size() == 1 && cellak[0].empty())) {
-    char* const eleje = helyet_ad(k, hossz);
-    char* p = eleje;
-    for (const std::string_view c : cellak) {
-      std::memcpy(p, c.data(), c.size());
-      p += c.size();
-      *p++ = d;
-    }
-    p[-1] = '\n';
-    if (tiszta(eleje, p - 1, d, cellak.size() - 1)) {
-      k.hossz += hossz;
-      return;
-    }
+char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen) {
+  // Written one byte on, so that the opening quote can go in front once the field is known to
+  // need it.
+  char* const eleje = p++;
+  bool idezve = egyetlen && c.empty();
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    char b = c[i];
+    if (b == csv_jel && i + 1 < c.size()) b = betu_jele(c[++i]);
+    if (b == '"') *p++ = '"';
+    idezve = idezve || b == d || b == '"' || b == '\r' || b == '\n';
+    *p++ = b;
   }
-  // A row or two in ten come here for one cell: the others go out as they are.
-  thread_local std::string mezo;
+  if (!idezve) {
+    std::memmove(eleje, eleje + 1, static_cast<std::size_t>(p - eleje - 1));
+    return p - 1;
+  }
+  *eleje = '"';
+  *p++ = '"';
+  return p;
+}
+
+void csv_sort_ir(kimenet& k, char d, const std::vector<std::string_view>& cellak) {
+  if (csv_sort_helyben_ir(k, d, cellak.size(), [&](std::size_t i) { return cellak[i]; })) return;
+  // A row too long for the buffer, or one without cells.
+  std::string mezo;
   for (std::size_t i = 0; i < cellak.size(); ++i) {
     if (i > 0) nyersen_ir(k, {&d, 1});
-    const std::string_view c = cellak[i];
-    if (!c.empty() && tiszta(c.data(), c.data() + c.size(), d, 0)) {
-      nyersen_ir(k, c);
-      continue;
-    }
     mezo.clear();
-    cellat_visszaalakit(c, mezo);
+    cellat_visszaalakit(cellak[i], mezo);
     mezot_ir(k, mezo, d, cellak.size() == 1);
   }
   nyersen_ir(k, "\n");

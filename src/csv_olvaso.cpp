@@ -1,13 +1,8 @@
 // The CSV reader: records into the row store, cut into ranges at record ends that the workers
 // rewrite in place. The stored form of cells is defined here, so that its writer's inverse
 // sits beside it in csv_iro.cpp; the join over the tables read is not this unit's.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -51,6 +46,28 @@ struct keszlet {
   return p;
 }
 
+// The record at r when it holds neither a quote nor a byte to store, as most do: the first
+// byte of its line break, its fields counted into db; null, with nothing changed, for any
+// other. For a comma or a control byte as the delimiter; `jelek` holds it, '"' and ','.
+const char* egyszeru_rekord(const char* r, const char* vege, char d, const keszlet& jelek,
+                            const char* vedett, std::size_t& db) {
+  std::size_t n = 1;
+  for (const char* p = r; vege - p >= 8; p += 8) {
+    for (std::uint64_t m = jelek.maszk(szo(p)); m != 0; m &= m - 1) {
+      const char* const c = p + std::countr_zero(m) / 8;
+      if (*c == d) {
+        ++n;
+      } else if (*c == '\n' || (*c == '\r' && c[1] == '\n' && c + 1 != vedett)) {
+        db = n;
+        return c;
+      } else if (*c == '"' || tarolando(*c)) {
+        return nullptr;
+      }
+    }
+  }
+  return nullptr;
+}
+
 enum class hiba_fajta { nincs, mezoszam, nyitott_idezojel, idezojel_utan };
 
 struct olvasasi_hiba {
@@ -89,6 +106,9 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
   std::uint64_t elozo = 0;  // the line of the last row
   char* sor_eleje = ki;
   if (!egyet) z.kezdet.reserve((z.vege - z.eleje) / 16);
+  const bool egyszeru = csv_egyszeru_rekordok && !egyet && !hatarolot_is_keres(d);
+  const keszlet egyszeru_jelek{d, '"', ','};
+  const char* const vedett_p = vedett == nincs ? nullptr : b + vedett;
 
   const auto masol = [&](const char* tol, const char* ig) {
     if (ki != tol) std::memmove(ki, tol, static_cast<std::size_t>(ig - tol));
@@ -132,42 +152,50 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
     sor_eleje = ki;
     const std::uint64_t sora = sor;
     std::size_t db = 0;
-    for (;;) {  // a field
-      if (*r == '"') {
-        const std::uint64_t nyitva = sor;
-        ++r;
-        for (;;) {
-          const char* const e = kovetkezo(r, vege, idezett_jelek);
-          masol(r, e);
-          r = e;
-          if (r == vege) return hibas(hiba_fajta::nyitott_idezojel, nyitva);
-          if (*r != '"') {
-            if (*r == '\n') ++sor;
+    if (const char* const e =
+            egyszeru && helyben ? egyszeru_rekord(r, vege, d, egyszeru_jelek, vedett_p, db)
+                                : nullptr) {
+      if (d != ',') std::replace(ki, ki + (e - r), d, ',');
+      ki += e - r;
+      r = e;
+    } else {
+      for (;;) {  // a field
+        if (*r == '"') {
+          const std::uint64_t nyitva = sor;
+          ++r;
+          for (;;) {
+            const char* const e = kovetkezo(r, vege, idezett_jelek);
+            masol(r, e);
+            r = e;
+            if (r == vege) return hibas(hiba_fajta::nyitott_idezojel, nyitva);
+            if (*r != '"') {
+              if (*r == '\n') ++sor;
+              tarol(*r);
+              ++r;
+            } else if (r[1] == '"') {
+              *ki++ = '"';
+              r += 2;
+            } else {
+              ++r;
+              break;
+            }
+          }
+          if (*r != d && !sortores_e(r)) return hibas(hiba_fajta::idezojel_utan, sor);
+        } else {
+          for (;;) {
+            const char* const e = kovetkezo(r, vege, nyers_jelek);
+            masol(r, e);
+            r = e;
+            if (*r == d || sortores_e(r)) break;
             tarol(*r);
             ++r;
-          } else if (r[1] == '"') {
-            *ki++ = '"';
-            r += 2;
-          } else {
-            ++r;
-            break;
           }
         }
-        if (*r != d && !sortores_e(r)) return hibas(hiba_fajta::idezojel_utan, sor);
-      } else {
-        for (;;) {
-          const char* const e = kovetkezo(r, vege, nyers_jelek);
-          masol(r, e);
-          r = e;
-          if (*r == d || sortores_e(r)) break;
-          tarol(*r);
-          ++r;
-        }
+        ++db;
+        if (*r != d) break;
+        *ki++ = ',';
+        ++r;
       }
-      ++db;
-      if (*r != d) break;
-      *ki++ = ',';
-      ++r;
     }
     r += *r == '\n' ? 1 : 2;
     *ki++ = '\n';
@@ -211,7 +239,8 @@ void felmer(const char* b, char d, felmeres& f) {
       if (nulla_bajtok(w ^ mind('"')) != 0) break;
       const std::uint64_t l = nulla_bajtok(w ^ mind('\n'));
       if (l != 0 && f.elso_lf[q & 1] == nincs) break;
-      lf += static_cast<std::uint64_t>(std::popcount(l));
+      // The top bits summed by a product: a popcount without the instruction is a call.
+      lf += (l >> 7) * mind('\x01') >> 56;
       p += 8;
     }
     const char* const resz_vege = std::min(p + 8, vege);
@@ -383,45 +412,4 @@ hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& 
   t.oszlopok = std::move(oszlopok);
   t.sorok = std::move(uj);
   return {};
-}
-
-hibauzenet csv_fajlt_beolvas(const std::string& utvonal, char hatarolo, tabla& t) {
-  const bool szabvanyos = utvonal == "-";
-  const int fd =
-      szabvanyos ? STDIN_FILENO : ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "Hibas fajlnev: \"" + kiirhato(utvonal) + "\"!";
-  const auto lezar = [&] {
-    if (!szabvanyos) ::close(fd);
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    lezar();
-    return "Hibas fajlnev: \"" + kiirhato(utvonal) + "\"!";
-  }
-  const bool meret_ismert = S_ISREG(st.st_mode);
-  const std::size_t vart =
-      meret_ismert ? static_cast<std::size_t>(st.st_size) : std::size_t{1} << 20;
-  std::string szoveg;
-  szoveg.reserve(vart + 1);
-  nagy_lapokat_ker(szoveg.data(), szoveg.capacity());
-  szoveg.resize(vart + 1);
-  std::size_t olvasott = 0;
-  haladas_szakasz(szakasz::olvasas, meret_ismert ? static_cast<std::uint64_t>(st.st_size) : 0);
-  for (;;) {
-    if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
-    const ssize_t n = ::read(fd, szoveg.data() + olvasott,
-                             std::min(szoveg.size() - olvasott, std::size_t{64} << 20));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      lezar();
-      return "Olvasasi hiba a(z) \"" + kiirhato(utvonal) + "\" fajlban!";
-    }
-    olvasott += static_cast<std::size_t>(n);
-    haladas_all(olvasott);
-  }
-  lezar();
-  szoveg.resize(olvasott);
-  haladas_szakasz(szakasz::feldolgozas, olvasott);
-  return csv_szovegbol_beolvas(std::move(szoveg), hatarolo, utvonal, t);
 }

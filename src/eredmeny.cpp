@@ -120,9 +120,14 @@ megallas eredmeny_sorait_ir(kimenet& k, const utolso_lepes& u, const std::vector
         // Rows of other widths move cells; they take the general path.
         const bool pontos = b.size() == bal_db && (j == nullptr || j->size() == jobb_db);
         if (csv != 0 && pontos) {
-          ki.clear();
-          for (const cella_forrasa& f : terv) ki.push_back(f.jobb ? (*j)[f.poz] : b[f.poz]);
-          csv_sort_ir(k, csv, ki);
+          const auto cella = [&](std::size_t i) {
+            return terv[i].jobb ? (*j)[terv[i].poz] : b[terv[i].poz];
+          };
+          if (!csv_sort_helyben_ir(k, csv, terv.size(), cella)) {
+            ki.clear();
+            for (std::size_t i = 0; i < terv.size(); ++i) ki.push_back(cella(i));
+            csv_sort_ir(k, csv, ki);
+          }
         } else if (!pontos || !terv_szerint_ir(k, terv, b, j)) {
           if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);
           rendezett_sor(j != nullptr ? sor : b, sorrend, ki);

@@ -217,6 +217,61 @@ TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
   }
 }
 
+// What a read gives: its message, or the columns, the rows as stored and their lines.
+std::string olvasas_nyoma(const std::string& szoveg, char d, bool egyszeru) {
+  const bool regi = csv_egyszeru_rekordok;
+  csv_egyszeru_rekordok = egyszeru;
+  tabla t;
+  const hibauzenet h = csv_szovegbol_beolvas(szoveg, d, "f", t);
+  csv_egyszeru_rekordok = regi;
+  if (h) return *h;
+  std::string nyom;
+  for (const std::string& o : t.oszlopok) nyom += o + '|';
+  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i)
+    nyom += '\n' + std::to_string(sor_helye(t.sorok, i)) + ':' +
+            std::string(sor_szovege(t.sorok, i));
+  return nyom;
+}
+
+TEST(CsvOlvasas, RecordsOnlyLookedOverAreStoredAsFieldByField) {
+  std::mt19937 g(77);
+  // Every byte the reader tells apart, and now and then any other.
+  const std::string jelek = std::string("ab,\t;\"\r\n\x1f\x01 \xff", 12);
+  for (const char d : {',', '\t', ';'}) {
+    for (int proba = 0; proba < 400; ++proba) {
+      std::string s;
+      const std::size_t mezok = 1 + g() % 4;
+      for (std::size_t r = 1 + g() % 12; r > 0; --r) {
+        // Now and then a record of another width, to be refused alike.
+        const std::size_t db = g() % 30 == 0 ? 1 + g() % 5 : mezok;
+        // Half the records plain, as most in a file are.
+        const bool sima = g() % 2 == 0;
+        for (std::size_t c = 0; c < db; ++c) {
+          if (sima) {
+            if (c > 0) s += d;
+            s += std::string(g() % 12, "abxy \x01"[g() % 6]);
+            continue;
+          }
+          if (c > 0) s += d;
+          const bool idezett = g() % 6 == 0;
+          if (idezett) s += '"';
+          for (std::size_t n = g() % 12; n > 0; --n) {
+            const char b = g() % 8 == 0 ? static_cast<char>(g() % 256) : jelek[g() % jelek.size()];
+            // Mostly fields a reader takes, so that most texts are read to their end.
+            if (g() % 20 != 0 && (idezett ? b == '"' : b == d || b == '\n' || b == '"')) continue;
+            s += b;
+          }
+          if (idezett) s += '"';
+        }
+        s += g() % 4 == 0 ? "\r\n" : "\n";
+        if (g() % 10 == 0) s += g() % 2 == 0 ? "\n" : "\r\n";
+      }
+      if (g() % 4 == 0 && s.back() == '\n') s.pop_back();
+      EXPECT_EQ(olvasas_nyoma(s, d, true), olvasas_nyoma(s, d, false)) << int{d} << ' ' << s;
+    }
+  }
+}
+
 TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
   const lista cellak = {"",
                         ",",
@@ -295,6 +350,71 @@ TEST(CsvIras, RandomBytesGoThroughWritingAndReadingUnchanged) {
       // Rows of one empty cell are the one shape that needs its quotes to be read back.
       EXPECT_EQ(cellai(t), sorok) << ki;
     }
+  }
+}
+
+struct sor_puffere {
+  std::size_t regi = csv_sor_puffere;
+  explicit sor_puffere(std::size_t n) { csv_sor_puffere = n; }
+  ~sor_puffere() { csv_sor_puffere = regi; }
+};
+
+// The bytes of rows of stored cells written by csv_sort_ir, straight into the buffer or, with
+// csv_sor_puffere at 0, field by field through it.
+std::string sorokkent(char d, const std::vector<lista>& sorok, bool hosszan) {
+  const sor_puffere p(hosszan ? 0 : csv_sor_puffere);
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  for (const lista& sor : sorok) csv_sort_ir(k, d, {sor.begin(), sor.end()});
+  kimenet_zar(k);
+  return ki;
+}
+
+TEST(CsvIras, RowsInTheBufferAreTheBytesOfTheFieldByFieldWay) {
+  std::mt19937 g(1031);
+  // Lengths around every word size the copy takes apart: 0, 1, 2-3, 4-7, 8 and more.
+  for (const char d : {',', '\t', ';', '\x1f', '\x80', 'a'}) {
+    for (int proba = 0; proba < 300; ++proba) {
+      std::vector<lista> sorok(1 + g() % 8);
+      const std::size_t szelesseg = 1 + g() % 5;
+      for (lista& sor : sorok) {
+        for (std::size_t c = 0; c < szelesseg; ++c) {
+          std::string cella;
+          const std::size_t n = g() % 4 == 0 ? 0 : g() % 3 == 0 ? 8 + g() % 20 : g() % 8;
+          for (std::size_t i = 0; i < n; ++i)
+            cella += static_cast<char>(g() % 3 == 0 ? g() % 256 : "ab\"\x1f"[g() % 4]);
+          if (g() % 2 == 0) {
+            // A cell as the reader stores it.
+            sor.emplace_back();
+            cellat_tarol(cella, sor.back());
+          } else {
+            // Any stored bytes, csv_jel at the end or before another letter too; only those
+            // the row store cuts at cannot stand in a stored cell.
+            std::erase_if(cella, [](char b) { return b == ',' || b == '\n' || b == '\r'; });
+            sor.push_back(cella);
+          }
+        }
+      }
+      ASSERT_EQ(sorokkent(d, sorok, false), sorokkent(d, sorok, true)) << int{d} << proba;
+    }
+  }
+}
+
+TEST(CsvIras, EveryByteAloneAndAmidPlainBytesIsWrittenAsTheFieldByFieldWay) {
+  for (const char d : {',', '\t', '|'}) {
+    std::vector<lista> sorok;
+    for (int b = 0; b < 256; ++b) {
+      const std::string c(1, static_cast<char>(b));
+      for (const std::string& cella : {c, "ab" + c, "abcdefg" + c + "hijklmnop", "" + c + c}) {
+        lista tarolt(1);
+        cellat_tarol(cella, tarolt[0]);
+        sorok.push_back(tarolt);
+        sorok.push_back({tarolt[0], ""});
+        sorok.push_back({"x", tarolt[0], "yz"});
+      }
+    }
+    EXPECT_EQ(sorokkent(d, sorok, false), sorokkent(d, sorok, true)) << int{d};
   }
 }
 
@@ -430,6 +550,14 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny), std::nullopt) << csv_ki;
     EXPECT_EQ(eredmeny.oszlopok, vart.oszlopok) << tablafajlkent(tablak);
     EXPECT_EQ(cellai(eredmeny), vart.sorok) << tablafajlkent(tablak);
+    // Rows written field by field give the same bytes as rows straight into the buffer.
+    std::string hosszan_ki;
+    cel.memoria = &hosszan_ki;
+    {
+      const sor_puffere hosszan(0);
+      ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel), std::nullopt);
+    }
+    EXPECT_EQ(hosszan_ki, csv_ki);
   }
 }
 
