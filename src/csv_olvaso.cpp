@@ -1,6 +1,6 @@
-// The CSV reader: records into the row store, cut into ranges at record ends that the workers
-// rewrite in place. The stored form of cells is defined here, so that its writer's inverse
-// sits beside it in csv_iro.cpp; the join over the tables read is not this unit's.
+// The CSV reader: records into the row store, cut into ranges at record ends outside quotes
+// (found by a first pass over the quotes' parity) that the workers rewrite in place. The
+// stored form of cells is csv_cella's, reading the file csv_fajl's; the join is not this unit's.
 #include <algorithm>
 #include <bit>
 #include <cstring>
