@@ -3,17 +3,14 @@
 // the workers a piece of a table each.
 #include "tablafajl.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_set>
 
+#include "bemenet.h"
 #include "haladas.h"
 #include "profil.h"
 #include "tartomanyok.h"
@@ -227,46 +224,15 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
 
 hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& join_lista,
                          std::vector<tabla>& tablak, figyelmeztetesek* figy) {
-  // "-" is standard input; a file named "-" is still reachable as "./-".
-  const bool szabvanyos = utvonal == "-";
-  const int fd =
-      szabvanyos ? STDIN_FILENO : ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return hibas_fajlnev;
-  const auto lezar = [&] {
-    if (!szabvanyos) ::close(fd);
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    lezar();
-    return hibas_fajlnev;
-  }
-  // A pipe, a FIFO or a device has no size to go by: it is read to its end all the same.
-  const bool meret_ismert = S_ISREG(st.st_mode);
-  const std::size_t vart =
-      meret_ismert ? static_cast<std::size_t>(st.st_size) : std::size_t{1} << 20;
   std::string szoveg;
-  szoveg.reserve(vart + 1);
-  nagy_lapokat_ker(szoveg.data(), szoveg.capacity());
-  szoveg.resize(vart + 1);
-  std::size_t olvasott = 0;
-  haladas_szakasz(szakasz::olvasas, meret_ismert ? static_cast<std::uint64_t>(st.st_size) : 0);
-  for (;;) {
-    if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
-    // Blocks of 64 MiB let the progress line follow a slow disk.
-    const ssize_t n = ::read(fd, szoveg.data() + olvasott,
-                             std::min(szoveg.size() - olvasott, std::size_t{64} << 20));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      lezar();
+  switch (fajlt_memoriaba(utvonal, szoveg)) {
+    case bemenet_hiba::fajlnev:
+      return hibas_fajlnev;
+    case bemenet_hiba::olvasas:
       return olvasasi_hiba;
-    }
-    olvasott += static_cast<std::size_t>(n);
-    haladas_all(olvasott);
+    case bemenet_hiba::nincs:
+      break;
   }
-  lezar();
-  szoveg.resize(olvasott);
-  haladas_szakasz(szakasz::feldolgozas, olvasott);
   profil_pont("feldolgozas");
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, figy);
 }
