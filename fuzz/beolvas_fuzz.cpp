@@ -9,20 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ellenorzes.h"
 #include "tablafajl.h"
 
 namespace {
-
-// The line of the failed check is printed, so that a crash report names the broken rule.
-void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
-  if (feltetel) return;
-  std::fprintf(stderr, "Nem teljesult: " __FILE__ ":%d\n", sor);
-  std::abort();
-}
-
-bool uzenet_alaku(const std::string& u) {
-  return !u.empty() && u.back() == '!' && u.find('\n') == std::string::npos;
-}
 
 }  // namespace
 

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "csv.h"
+#include "ellenorzes.h"
 
 namespace {
-
-void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
-  if (feltetel) return;
-  std::fprintf(stderr, "Nem teljesult: " __FILE__ ":%d\n", sor);
-  std::abort();
-}
-
-bool uzenet_alaku(const std::string& u) {
-  return !u.empty() && u.back() == '!' && u.find('\n') == std::string::npos;
-}
 
 std::vector<std::vector<std::string>> sorai(const tabla& t) {
   std::vector<std::vector<std::string>> ki;

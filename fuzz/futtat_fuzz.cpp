@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ellenorzes.h"
 #include "futtatas.h"
 #include "lancolas.h"
 #include "muveletek.h"
@@ -24,13 +25,6 @@ namespace {
 // small input can ask for a huge result.
 constexpr std::size_t sor_korlat = 5000;
 constexpr std::size_t munka_korlat = 250000;
-
-// The line of the failed check is printed, so that a crash report names the broken rule.
-void ellenoriz(bool feltetel, int sor = __builtin_LINE()) {
-  if (feltetel) return;
-  std::fprintf(stderr, "Nem teljesult: " __FILE__ ":%d\n", sor);
-  std::abort();
-}
 
 // The number of rows join(bal, jobb) gives, counted up to `korlat`; none when it fails.
 std::optional<std::size_t> join_merete(const tabla& bal_tabla, const tabla& jobb,

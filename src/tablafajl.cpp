@@ -11,7 +11,6 @@
 #include <unordered_set>
 
 #include "bemenet.h"
-#include "haladas.h"
 #include "profil.h"
 #include "tartomanyok.h"
 #include "uzenet.h"
