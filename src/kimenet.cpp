@@ -202,9 +202,7 @@ int nevtelent_nyit(const std::string& cel) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  const std::size_t perjel = cel.rfind('/');
-  const std::string mappa = perjel == std::string::npos ? "." : perjel == 0 ? "/" : cel.substr(0, perjel);
-  const int fd = ::open(mappa.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const int fd = ::open(mappaja(cel).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   errno = EOPNOTSUPP;
   return -1;

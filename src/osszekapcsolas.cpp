@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "csv.h"
 #include "eredmeny.h"
@@ -41,11 +42,9 @@ std::string hianyzo_tabla(std::string_view nev, const std::vector<tabla>& tablak
 // beyond the header land under the next table's columns, and a missing cell drops the row
 // from a chain that never reads it.
 void szelesseget_figyel(const std::vector<const tabla*>& b, figyelmeztetesek& figy) {
-  std::vector<const tabla*> latott;
+  std::unordered_set<const tabla*> latott;  // a table named by several entries is told once
   for (const tabla* t : b) {
-    if (pontos_szelessegu(*t) || std::find(latott.begin(), latott.end(), t) != latott.end())
-      continue;
-    latott.push_back(t);
+    if (pontos_szelessegu(*t) || !latott.insert(t).second) continue;
     const std::size_t oszlopok = t->oszlopok.size();
     bool tobb = t->sorok.leghosszabb > oszlopok, kevesebb = t->sorok.legrovidebb < oszlopok;
     for (std::size_t i = 0; i < sorok_szama(t->sorok) && (tobb || kevesebb); ++i) {
