@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index.h"
+#include "kereses.h"
 #include "kimenet.h"
 #include "lanc.h"
 #include "tabla.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "index.h"
+#include "kereses.h"
 #include "lanc.h"
 #include "rovid_sorok.h"
 #include "tabla.h"
