@@ -25,7 +25,7 @@ namespace {
 // `korlat`: where they are that many, the hash no longer spreads the keys.
 bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
                      std::vector<std::uint32_t>& csoportja, std::vector<std::uint32_t>& kepviselo,
-                     std::size_t korlat) {
+                     std::size_t korlat, bool kulcs_szavakkal) {
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
   const auto sora = [&](std::size_t k) {
     return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
@@ -44,12 +44,19 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
   // holds the key's place instead.
   kepviselo.clear();
   kepviselo.reserve(nj);
+  // While every key is short, a row compares with a group by their words alone.
+  bool rovid = kulcs_szavakkal;
+  terv.kulcs_szavak.clear();
+  if (rovid) {
+    terv.kulcs_szavak.reserve(nj);
+    nagy_lapokat_ker(terv.kulcs_szavak.data(), nj * sizeof(std::uint64_t));
+  }
   std::vector<std::uint64_t> tartott;
   std::string kulcsok;
   // The keys are hashed on the workers a piece of rows at a time while this thread puts the
   // pieces before into the slots; a row that lacks a paired position matches nothing.
   struct hashelt {
-    std::vector<std::uint64_t> hashek;
+    std::vector<std::uint64_t> hashek, szavak;
     std::vector<char> teljes;
   };
   std::vector<std::string_view> j;
@@ -62,11 +69,14 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
                           vege = std::min(nj, eleje + index_darab_sorai);
         h.hashek.resize(vege - eleje);
         h.teljes.resize(vege - eleje);
+        if (kulcs_szavakkal) h.szavak.resize(vege - eleje);
         std::vector<std::string_view> cellak;
         for (std::size_t k = eleje; k < vege; ++k) {
           sort_bont(jobb.sorok, sora(k), cellak);
           h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
-          if (h.teljes[k - eleje]) h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
+          if (!h.teljes[k - eleje]) continue;
+          h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
+          if (kulcs_szavakkal) h.szavak[k - eleje] = rovid_kulcs(cellak, terv.jobb_poz);
         }
       },
       [&](std::size_t d, hashelt& hd) {
@@ -81,6 +91,10 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
           if (!hd.teljes[i]) continue;
           const std::size_t k = eleje + i;
           const std::uint32_t r = sora(k);
+          if (rovid && hd.szavak[i] == hosszu_kulcs) {
+            rovid = false;
+            terv.kulcs_szavak = {};
+          }
           bool bontva = false;  // the row's cells are needed only when a fingerprint matches
           const std::uint64_t h = hd.hashek[i];
           const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
@@ -89,6 +103,7 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
             if (rekesz == 0) {
               const auto g = static_cast<std::uint32_t>(kepviselo.size());
               kepviselo.push_back(r);
+              if (rovid) terv.kulcs_szavak.push_back(hd.szavak[i]);
               if (g % 64 == 0) tartott.push_back(0);
               terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
               csoportja[k] = g;
@@ -97,6 +112,14 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
             if (++tobblet > korlat) return false;
             if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
             const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+            if (rovid) {
+              if (hd.szavak[i] == terv.kulcs_szavak[g]) {
+                csoportja[k] = g;
+                break;
+              }
+              ++tobblet;
+              continue;
+            }
             if (!bontva) {
               sort_bont(jobb.sorok, r, j);
               bontva = true;
@@ -133,7 +156,8 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
 
 }  // namespace
 
-void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai) {
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
+                  bool kulcs_szavakkal) {
   // Row k of those indexed is row sora(k) of the table.
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
   const auto sora = [&](std::size_t k) {
@@ -157,7 +181,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   for (std::size_t proba = 1;; ++proba) {
     const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
                                                      : std::numeric_limits<std::size_t>::max();
-    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat)) break;
+    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal)) break;
     terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
     ++terv.kulcscserek;
   }
@@ -176,7 +200,20 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
 }
 
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
-  terv = join_terv{};
+  // The arrays of an index made before in `terv` keep their memory for this one: memory
+  // fresh from the system costs a fault per page, which a chain of steps would pay each step.
+  join_terv uj;
+  for (auto [regi, ujabb] : {std::pair{&terv.csoport_eleje, &uj.csoport_eleje},
+                             std::pair{&terv.sorrend, &uj.sorrend}}) {
+    regi->clear();
+    *ujabb = std::move(*regi);
+  }
+  for (auto [regi, ujabb] : {std::pair{&terv.rekeszek, &uj.rekeszek},
+                             std::pair{&terv.kulcs_szavak, &uj.kulcs_szavak}}) {
+    regi->clear();
+    *ujabb = std::move(*regi);
+  }
+  terv = std::move(uj);
   terv.oszlopok = bal.oszlopok;
   for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
     const std::optional<std::size_t> talalt = bal.oszlopok.elso_helye(jobb.oszlopok[j]);

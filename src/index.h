@@ -29,6 +29,9 @@ struct join_terv {
   std::vector<std::uint32_t> csoport_eleje;
   std::vector<std::uint32_t> sorrend;
   std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+  // Per group its key as rovid_kulcs gives it, when they were asked for and every right row's
+  // key is that short; empty otherwise, and the keys are compared in the rows' text.
+  std::vector<std::uint64_t> kulcs_szavak;
   hash_allapot kezdet = hash_kezd();  // the key the slots were filled under
   std::size_t kulcscserek = 0;        // fresh keys drawn as the slots were filled
   // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
@@ -55,5 +58,8 @@ void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
 
 /// Indexes the right rows `sorai` (ascending; every row when null) on the pairs of `terv`,
 /// without a search for short rows. A row too short for a paired position is left out, so it
-/// matches nothing; for tables where no row can be that short.
-void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai);
+/// matches nothing; for tables where no row can be that short. `kulcs_szavakkal`: keep the
+/// groups' keys as words where they are short (see join_terv::kulcs_szavak), for lookups that
+/// would otherwise read the right rows' text only to compare keys, as a chain's steps do.
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
+                  bool kulcs_szavakkal = false);

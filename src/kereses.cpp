@@ -42,6 +42,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const bool rovid = !terv.kulcs_szavak.empty();
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const char* const szoveg = jobb.sorok.tar->data();
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
@@ -49,7 +50,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   constexpr std::size_t csomag = 16;
   struct kereses {
     std::size_t sor;
-    std::uint64_t hash;
+    std::uint64_t hash, szo;  // szo: the key as rovid_kulcs gives it, when the index has words
     std::uint32_t eleje, vege;  // the group whose fingerprint the first match had
   };
   kereses k[csomag];
@@ -81,9 +82,12 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       std::vector<std::string_view>& b = cellak[db];
       lanc_cellai(bal, l, b);
       if (b.size() < bal_kell) continue;
+      // Every group's key is short: a longer key matches none.
+      const std::uint64_t szo = rovid ? rovid_kulcs(b, bal_poz) : 0;
+      if (szo == hosszu_kulcs) continue;
       const std::uint64_t h = kulcs_hash(b, bal_poz, terv.kezdet);
       __builtin_prefetch(&terv.rekeszek[h & maszk]);
-      k[db++] = {l, h, 0, 0};
+      k[db++] = {l, h, szo, 0, 0};
     }
     std::uint32_t csoport[csomag];
     for (std::size_t i = 0; i < db; ++i) {
@@ -94,6 +98,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
         if ((rekesz & ~0xffffffffull) != (k[i].hash & ujjlenyomat_bitjei)) continue;
         csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
         __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
+        if (rovid) __builtin_prefetch(&terv.kulcs_szavak[csoport[i]]);
         break;
       }
     }
@@ -122,8 +127,9 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
-        if (!kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
-                           szoveg_vege(jobb.sorok), terv.jobb_poz))
+        if (rovid ? k[i].szo != terv.kulcs_szavak[g]
+                  : !kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
+                                   szoveg_vege(jobb.sorok), terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor,
                   std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))

@@ -49,6 +49,27 @@ inline std::uint64_t kulcs_hash(const std::vector<std::string_view>& cellak,
   return kever(h);
 }
 
+/// A key of at most 8 bytes (its cells joined by ',') as one word: its bytes from the lowest,
+/// then '\n' up to the top. No key holds '\n', so two such keys are equal exactly when their
+/// words are, and a lookup compares them without reaching into the rows' text. A longer key
+/// gives hosszu_kulcs, which no short key gives ('\n' and then a zero byte).
+inline constexpr std::uint64_t hosszu_kulcs = 0x0a;
+
+inline std::uint64_t rovid_kulcs(const std::vector<std::string_view>& cellak,
+                                 const std::vector<std::size_t>& poz) {
+  std::uint64_t w = 0;
+  std::size_t n = 0;  // bytes so far
+  for (std::size_t k = 0; k < poz.size(); ++k) {
+    const std::string_view c = cellak[poz[k]];
+    if (n + c.size() + (k > 0 ? 1 : 0) > 8) return hosszu_kulcs;
+    if (k > 0) w |= std::uint64_t{','} << (8 * n++);
+    if (c.size() == 8) w = hash_le64(c.data());
+    else if (!c.empty()) w |= hash_maradek(c.data(), c.size()) << (8 * n);
+    n += c.size();
+  }
+  return n < 8 ? w | mind('\n') << (8 * n) : w;
+}
+
 /// For the standard library's unordered containers of names and cells.
 struct szoveg_hash {
   std::size_t operator()(std::string_view s) const {

@@ -15,7 +15,8 @@ const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb) {
   return sorok_szama(jobb.sorok) > sorszam_korlat ? &jobb : nullptr;
 }
 
-join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv) {
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
+                            bool kulcs_szavakkal) {
   // Checked before anything is counted, so that no row number can wrap.
   if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) {
     terv = join_terv{};
@@ -25,7 +26,7 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv)
   if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};
-  join_indexel(jobb, terv, nullptr);
+  join_indexel(jobb, terv, nullptr, kulcs_szavakkal);
   return {};
 }
 

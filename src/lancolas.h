@@ -22,7 +22,8 @@ struct join_akadaly {
 /// first table of bal, then jobb, with more than sorszam_korlat rows; else on the first row,
 /// in the order of a nested scan over both tables, that ends before a paired position the
 /// scan reaches.
-join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv);
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
+                            bool kulcs_szavakkal = false);
 
 /// The table of join(bal, jobb) with more rows than sorszam_korlat, or null.
 const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb);

@@ -137,19 +137,23 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       sz = szukit(b);
     }
     // After the reduction no row is short, so a step only pairs and indexes what is left.
+    // A step of the chain reads the right rows' text only to compare keys, the last step
+    // reads it anyway to write the rows: only the former keeps short keys as words.
     const auto elokeszit = [&](std::size_t i, join_terv& terv) -> join_akadaly {
-      if (!sz) return join_elokeszit(u.bal, *b[i], terv);
+      const bool szavakkal = i + 1 < join_lista.size();
+      if (!sz) return join_elokeszit(u.bal, *b[i], terv, szavakkal);
       if (const tabla* t = tul_sok_soros_tabla(u.bal, *b[i])) return {std::nullopt, t};
       join_parokat_keres(u.bal, *b[i], terv);
-      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i));
+      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i), szavakkal);
       return {};
     };
     if (b.empty()) return hianyzo_tabla(join_lista[0], tablak);
     u.bal =
         sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
+    // One plan for every step, so that each index reuses the memory of the one before.
+    join_terv terv;
     for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
       if (i >= b.size()) return hianyzo_tabla(join_lista[i], tablak);
-      join_terv terv;
       profil_pont("index", i);
       if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
       szorzatot_figyel(u.bal, *b[i], terv, figy);
@@ -170,6 +174,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     } else {
       if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back(), tablak);
       u.jobb = b.back();
+      u.terv = std::move(terv);
       profil_pont("index", b.size() - 1);
       if (const join_akadaly h = elokeszit(b.size() - 1, u.terv))
         return join_hiba(h, u.bal, *u.jobb);

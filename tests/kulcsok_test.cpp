@@ -203,4 +203,35 @@ TEST(Kulcsok, OutputDoesNotDependOnTheHashKey) {
   EXPECT_GT(sikertelen, 25);
 }
 
+// A short key's word stands for its text: equal words exactly for equal keys (cells joined by
+// ','), whatever bytes the cells hold, and a key past 8 bytes is hosszu_kulcs, which no short
+// key's word is.
+TEST(Kulcsok, ShortKeysAsWordsAreEqualExactlyWhenTheirTextIs) {
+  const std::vector<cellak> kulcsok = {
+      {""}, {"", ""}, {"", "", ""}, {std::string(1, '\0')}, {std::string(2, '\0')},
+      {"a"}, {"a", ""}, {"", "a"}, {"ab"}, {"a", "b"}, {"a\x80"}, {"\xff\xff\xff\xff\xff\xff\xff"},
+      {"1234567"}, {"12345678"}, {"1234567", ""}, {"123", "4567"}, {"1234", "567"},
+      {"1", "2", "3", "4"}, {"12345678", ""}, {"123456789"}, {"1234", "5678"}, {"", "12345678"}};
+  const auto szava = [](const cellak& c) {
+    const std::vector<std::string_view> v(c.begin(), c.end());
+    std::vector<std::size_t> poz(c.size());
+    for (std::size_t i = 0; i < poz.size(); ++i) poz[i] = i;
+    return rovid_kulcs(v, poz);
+  };
+  const auto szovege = [](const cellak& c) {
+    std::string s;
+    for (std::size_t i = 0; i < c.size(); ++i) s += (i > 0 ? "," : "") + c[i];
+    return s;
+  };
+  for (const cellak& a : kulcsok) {
+    const bool rovid = szovege(a).size() <= 8;
+    EXPECT_EQ(szava(a) == hosszu_kulcs, !rovid) << szovege(a);
+    if (!rovid) continue;
+    for (const cellak& b : kulcsok) {
+      if (szovege(b).size() > 8) continue;
+      EXPECT_EQ(szava(a) == szava(b), szovege(a) == szovege(b)) << szovege(a) << " / " << szovege(b);
+    }
+  }
+}
+
 }  // namespace
