@@ -1,0 +1,45 @@
+#include "kulcsszuro.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "referencia.h"
+
+namespace {
+
+TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
+  // A(k, v): keys 0k .. 4999k. B(v, k): those keys, as many others, and from row 10000 on the
+  // first 2000 keys again with another v.
+  egyszeru_tabla a{{"k", "v"}, {}}, b{{"v", "k"}, {}};
+  for (int i = 0; i < 5000; ++i)
+    a.sorok.push_back({std::to_string(i) + "k", std::to_string(i % 7)});
+  for (int i = 0; i < 12000; ++i) {
+    const int j = i % 10000;
+    b.sorok.push_back({i < 10000 ? std::to_string(j % 7) : "x", std::to_string(j) + "k"});
+  }
+  const tabla ta = tablava("A", a), tb = tablava("B", b);
+  const std::vector<std::size_t> a_k{0}, b_k{1}, a_kv{0, 1}, b_kv{1, 0};
+  kulcsszuro k = kulcsszuro_keszit(5000), kv = kulcsszuro_keszit(5000);
+  EXPECT_EQ(kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}}), std::nullopt);
+
+  const std::optional<std::vector<std::uint32_t>> maradt =
+      kulcsszurokkel_valogat(tb, nullptr, {{&k, &b_k}}, {});
+  ASSERT_TRUE(maradt.has_value());
+  std::vector<std::uint32_t> vart;
+  for (std::uint32_t i = 0; i < 12000; ++i)
+    if (i % 10000 < 5000) vart.push_back(i);
+  EXPECT_TRUE(std::includes(maradt->begin(), maradt->end(), vart.begin(), vart.end()));
+  EXPECT_LE(maradt->size(), vart.size() + 5) << "keys that no row had let through";
+
+  // A key of two cells compares pair by pair: B's (k, v) against A's (k, v).
+  const std::vector<std::uint32_t> sorai{0, 4999, 5000, 10001, 11999};
+  EXPECT_EQ(kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {}),
+            (std::vector<std::uint32_t>{0, 4999}));
+  const std::vector<std::uint32_t> mind{1, 2, 3};
+  EXPECT_EQ(kulcsszurokkel_valogat(tb, &mind, {{&k, &b_k}, {&kv, &b_kv}}, {}), std::nullopt);
+}
+
+}  // namespace
