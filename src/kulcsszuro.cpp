@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kulcsok.h"
+#include "szalak.h"
 
 namespace {
 
@@ -54,63 +55,97 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
   const auto szuroja = [&](std::size_t f) -> const szuro_oszlopai& {
     return f < probak.size() ? probak[f] : bovitendok[f - probak.size()];
   };
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
   std::size_t kell = 0;  // the cells a row is cut into
   for (std::size_t f = 0; f < szurok; ++f)
     for (const std::size_t p : *szuroja(f).poz) kell = std::max(kell, p + 1);
-  std::vector<std::uint64_t> hashek(szuro_csomag * szurok);  // row i of a batch: i * szurok + f
-  std::vector<std::string_view> cellak;
+  // The workers cut a piece's rows, hash their keys and test them against `probak`, which no
+  // one writes during the pass; this thread puts the keys of the rows that stay into
+  // `bovitendok` in row order, so that the filters come out the same for any thread count.
+  struct darab {
+    std::vector<std::uint64_t> hashek;  // row i of the piece: i * szurok + f
+    std::vector<char> marad;
+  };
   std::vector<std::uint32_t> maradt;
   bool mind = true;
-  for (std::size_t elso = 0; elso < n; elso += szuro_csomag) {
-    const std::size_t db = std::min(szuro_csomag, n - elso);
-    // A filter larger than the cache costs a wait on memory per key, unless the slots of a
-    // batch are asked for together as soon as their hashes are known.
-    for (std::size_t i = 0; i < db; ++i) {
-      const std::size_t k = elso + i;
-      elejet_bont(t.sorok, sorai != nullptr ? (*sorai)[k] : k, kell, cellak);
-      for (std::size_t f = 0; f < szurok; ++f) {
-        const szuro_oszlopai& sz = szuroja(f);
-        const std::uint64_t h = kulcs_hash(cellak, *sz.poz);
-        hashek[i * szurok + f] = h;
-        __builtin_prefetch(&sz.szuro->rekeszek[h & (sz.szuro->rekeszek.size() - 1)]);
-      }
-    }
-    for (std::size_t i = 0; i < db; ++i) {
-      const std::size_t k = elso + i;
-      const std::uint64_t* h = &hashek[i * szurok];
-      bool marad = true;
-      for (std::size_t f = 0; f < probak.size() && marad; ++f) {
-        const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
-        const std::uint16_t u = ujjlenyomata(h[f]);
-        std::size_t j = h[f] & (r.size() - 1);
-        for (std::size_t l = 0; l < szuro_lepesei && r[j] != u; ++l, j = (j + 1) & (r.size() - 1)) {
-          if (r[j] == 0) {
-            marad = false;
-            break;
+  sorrendben<darab>(
+      (n + szuro_darab_sorai - 1) / szuro_darab_sorai,
+      [&](std::size_t d, darab& p) {
+        const std::size_t eleje = d * szuro_darab_sorai,
+                          db = std::min(n - eleje, szuro_darab_sorai);
+        p.hashek.resize(db * szurok);
+        p.marad.assign(db, 1);
+        std::vector<std::string_view> cellak;
+        for (std::size_t elso = 0; elso < db; elso += szuro_csomag) {
+          const std::size_t utan = std::min(db, elso + szuro_csomag);
+          // A filter larger than the cache costs a wait on memory per key, unless the slots
+          // of a batch are asked for together as soon as their hashes are known.
+          for (std::size_t i = elso; i < utan; ++i) {
+            elejet_bont(t.sorok, sora(eleje + i), kell, cellak);
+            for (std::size_t f = 0; f < szurok; ++f) {
+              const szuro_oszlopai& sz = szuroja(f);
+              const std::uint64_t h = kulcs_hash(cellak, *sz.poz);
+              p.hashek[i * szurok + f] = h;
+              if (f < probak.size())
+                __builtin_prefetch(&sz.szuro->rekeszek[h & (sz.szuro->rekeszek.size() - 1)]);
+            }
+          }
+          for (std::size_t i = elso; i < utan; ++i) {
+            const std::uint64_t* h = &p.hashek[i * szurok];
+            for (std::size_t f = 0; f < probak.size() && p.marad[i] != 0; ++f) {
+              const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
+              const std::uint16_t u = ujjlenyomata(h[f]);
+              std::size_t j = h[f] & (r.size() - 1);
+              for (std::size_t l = 0; l < szuro_lepesei && r[j] != u;
+                   ++l, j = (j + 1) & (r.size() - 1)) {
+                if (r[j] == 0) {
+                  p.marad[i] = 0;
+                  break;
+                }
+              }
+            }
           }
         }
-      }
-      if (marad) {
-        for (std::size_t f = probak.size(); f < szurok; ++f) {
-          std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
-          const std::uint16_t u = ujjlenyomata(h[f]);
-          std::size_t j = h[f] & (r.size() - 1), l = 0;
-          for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = (j + 1) & (r.size() - 1);
-          if (l < szuro_lepesei) r[j] = u;
+      },
+      [&](std::size_t d, darab& p) {
+        const std::size_t eleje = d * szuro_darab_sorai, db = p.marad.size();
+        // The slots are fetched from memory a few rows ahead of their use.
+        constexpr std::size_t elore = 16;
+        const auto kerd = [&](std::size_t i) {
+          for (std::size_t f = probak.size(); f < szurok; ++f) {
+            const std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
+            __builtin_prefetch(&r[p.hashek[i * szurok + f] & (r.size() - 1)], 1);
+          }
+        };
+        for (std::size_t i = 0; i < std::min(db, elore); ++i) kerd(i);
+        for (std::size_t i = 0; i < db; ++i) {
+          if (i + elore < db) kerd(i + elore);
+          const std::size_t k = eleje + i;
+          if (p.marad[i] != 0) {
+            const std::uint64_t* h = &p.hashek[i * szurok];
+            for (std::size_t f = probak.size(); f < szurok; ++f) {
+              std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
+              const std::uint16_t u = ujjlenyomata(h[f]);
+              std::size_t j = h[f] & (r.size() - 1), l = 0;
+              for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = (j + 1) & (r.size() - 1);
+              if (l < szuro_lepesei) r[j] = u;
+            }
+            if (!mind) maradt.push_back(sora(k));
+          } else if (mind) {
+            // The list is made only once a row goes: a pass that drops nothing costs no memory.
+            mind = false;
+            if (sorai != nullptr) {
+              maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+              maradt.resize(k);
+              std::iota(maradt.begin(), maradt.end(), 0u);
+            }
+          }
         }
-        if (!mind) maradt.push_back(sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k));
-      } else if (mind) {
-        // The list is made only once a row goes: a pass that drops nothing costs no memory.
-        mind = false;
-        if (sorai != nullptr) {
-          maradt.assign(sorai->begin(), sorai->begin() + static_cast<std::ptrdiff_t>(k));
-        } else {
-          maradt.resize(k);
-          std::iota(maradt.begin(), maradt.end(), 0u);
-        }
-      }
-    }
-  }
+        return true;
+      });
   if (mind) return std::nullopt;
   return maradt;
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "referencia.h"
+#include "szalak.h"
 
 namespace {
 
@@ -40,6 +43,55 @@ TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
             (std::vector<std::uint32_t>{0, 4999}));
   const std::vector<std::uint32_t> mind{1, 2, 3};
   EXPECT_EQ(kulcsszurokkel_valogat(tb, &mind, {{&k, &b_k}, {&kv, &b_kv}}, {}), std::nullopt);
+}
+
+// A pass is cut into pieces on the workers: whatever the pieces and threads, it must fill the
+// filters slot for slot as one thread does, and leave the same rows.
+TEST(Kulcsszuro, PiecesAndThreadsChangeNoSlotAndNoRowLeft) {
+  std::mt19937 v(1712);
+  egyszeru_tabla a{{"k", "v"}, {}}, b{{"v", "k"}, {}};
+  // B's first 600 rows keep their keys, so that the first row to go lies past a piece or two.
+  for (int i = 0; i < 3000; ++i) {
+    a.sorok.push_back({std::to_string(v() % 4000), std::to_string(v() % 9)});
+    b.sorok.push_back({std::to_string(v() % 9), std::to_string(v() % 4000)});
+    if (i < 600) b.sorok[i] = {a.sorok[i][1], a.sorok[i][0]};
+  }
+  const tabla ta = tablava("A", a), tb = tablava("B", b);
+  const std::vector<std::size_t> a_k{0}, b_k{1}, a_kv{0, 1}, b_kv{1, 0};
+  std::vector<std::uint32_t> sorai;
+  for (std::uint32_t i = 0; i < 3000; i += 1 + v() % 3) sorai.push_back(i);
+  struct kimenet {
+    std::optional<std::vector<std::uint32_t>> maradt;
+    std::vector<std::uint16_t> k, kv, b;
+  };
+  const auto fut = [&] {
+    kulcsszuro k = kulcsszuro_keszit(3000), kv = kulcsszuro_keszit(3000), bk = kulcsszuro_keszit(3000);
+    kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}});
+    kimenet ki;
+    ki.maradt = kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {{&bk, &b_k}});
+    ki.k = k.rekeszek;
+    ki.kv = kv.rekeszek;
+    ki.b = bk.rekeszek;
+    return ki;
+  };
+  const std::size_t darab_sorai = szuro_darab_sorai;
+  szalak_beallit(1);
+  const kimenet vart = fut();
+  ASSERT_TRUE(vart.maradt.has_value());
+  EXPECT_LT(vart.maradt->size(), sorai.size());
+  EXPECT_GT(vart.maradt->size(), 0u);
+  for (const std::size_t szalak : {1, 2, 4})
+    for (const std::size_t darab : {1, 7, 500, 100000}) {
+      szalak_beallit(szalak);
+      szuro_darab_sorai = darab;
+      const kimenet kapott = fut();
+      EXPECT_EQ(kapott.maradt, vart.maradt) << szalak << " threads, pieces of " << darab;
+      EXPECT_EQ(kapott.k, vart.k) << szalak << " threads, pieces of " << darab;
+      EXPECT_EQ(kapott.kv, vart.kv) << szalak << " threads, pieces of " << darab;
+      EXPECT_EQ(kapott.b, vart.b) << szalak << " threads, pieces of " << darab;
+    }
+  szuro_darab_sorai = darab_sorai;
+  szalak_beallit(0);
 }
 
 }  // namespace
