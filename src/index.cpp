@@ -32,24 +32,21 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
   };
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
   const std::uint64_t maszk = meret - 1;
-  terv.rekeszek.reserve(meret);
-  nagy_lapokat_ker(terv.rekeszek.data(), meret * sizeof(std::uint64_t));
+  nagy_helyet_foglal(terv.rekeszek, meret);
   terv.rekeszek.assign(meret, 0);
-  csoportja.reserve(nj);
-  nagy_lapokat_ker(csoportja.data(), nj * sizeof(std::uint32_t));
+  nagy_helyet_foglal(csoportja, nj + 1);
   csoportja.assign(nj, nincs);
   // Per group its first row, which lies anywhere in the table. Once a second row has matched
   // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
   // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
   // holds the key's place instead.
   kepviselo.clear();
-  kepviselo.reserve(nj);
+  nagy_helyet_foglal(kepviselo, nj);
   // While every key is short, a row compares with a group by their words alone.
   bool rovid = kulcs_szavakkal;
   terv.kulcs_szavak.clear();
   if (rovid) {
-    terv.kulcs_szavak.reserve(nj);
-    nagy_lapokat_ker(terv.kulcs_szavak.data(), nj * sizeof(std::uint64_t));
+    nagy_helyet_foglal(terv.kulcs_szavak, nj);
   }
   std::vector<std::uint64_t> tartott;
   std::string kulcsok;
@@ -176,7 +173,11 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   }
   // A fresh key parts keys that met by the hash; keys that meet under every key are the
   // fingerprint bits' doing (see ujjlenyomat_bitjei), and the last try runs to its end.
-  std::vector<std::uint32_t> csoportja, kepviselo;
+  // The groups' and rows' arrays of an index made before serve as the working arrays.
+  std::vector<std::uint32_t> csoportja = std::move(terv.sorrend);
+  std::vector<std::uint32_t> kepviselo = std::move(terv.csoport_eleje);
+  terv.sorrend.clear();
+  terv.csoport_eleje.clear();
   terv.kezdet = hash_kezd();
   for (std::size_t proba = 1;; ++proba) {
     const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
@@ -185,6 +186,17 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
     terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
     ++terv.kulcscserek;
   }
+  if (kepviselo.size() == nj) {
+    // Every row made a group of its own, in order: csoportja counts 0, 1, ..., the groups'
+    // starts but the last, and kepviselo holds the rows in group order. Taken as they are,
+    // they need no sort and no fresh memory.
+    csoportja.push_back(static_cast<std::uint32_t>(nj));
+    terv.csoport_eleje = std::move(csoportja);
+    terv.sorrend = std::move(kepviselo);
+    return;
+  }
+  nagy_helyet_foglal(terv.csoport_eleje, kepviselo.size() + 1);
+  nagy_helyet_foglal(terv.sorrend, nj);
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)

@@ -41,8 +41,7 @@ void elejet_bont(const sortar& s, std::size_t i, std::size_t db,
 kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
   kulcsszuro sz;
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, 2 * kulcsok));
-  sz.rekeszek.reserve(meret);
-  nagy_lapokat_ker(sz.rekeszek.data(), meret * sizeof(std::uint16_t));
+  nagy_helyet_foglal(sz.rekeszek, meret);
   sz.rekeszek.assign(meret, 0);
   return sz;
 }

@@ -84,8 +84,7 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
   const lanc egy = lanc_tablabol(forras);
   const std::size_t kell = *std::max_element(poz.begin(), poz.end()) + 1;
   std::vector<std::uint64_t> csoport;
-  csoport.reserve(n);
-  nagy_lapokat_ker(csoport.data(), n * sizeof(std::uint64_t));
+  nagy_helyet_foglal(csoport, n);
   csoport.assign(n, 0);
   const std::size_t darabok = (n + lanc_darab_sorai - 1) / lanc_darab_sorai;
   parhuzamosan(darabok, [&](std::size_t i) {
@@ -142,6 +141,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
       sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { hely[i + 1] += ig - tol; });
     });
     for (std::size_t i = 0; i < darabok; ++i) hely[i + 1] += hely[i];
+    nagy_helyet_foglal(uj.sorszamok, hely[darabok] * (db + 1));
     uj.sorszamok.resize(hely[darabok] * (db + 1));
     parhuzamosan(darabok, [&](std::size_t i) {
       std::uint32_t* ki = uj.sorszamok.data() + hely[i] * (db + 1);
@@ -178,7 +178,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
     } else {
       std::size_t osszes = 0;
       for (const auto& r : reszek) osszes += r.size();
-      uj.sorszamok.reserve(osszes);
+      nagy_helyet_foglal(uj.sorszamok, osszes);
       for (auto& r : reszek) {
         uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
         std::vector<std::uint32_t>().swap(r);

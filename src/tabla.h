@@ -131,6 +131,16 @@ std::uint64_t sor_helye(const sortar& s, std::size_t i);
 /// pages where the system allows it: far fewer page faults and TLB misses. Only a hint.
 void nagy_lapokat_ker(const void* eleje, std::size_t hossz);
 
+/// Room in v for n elements, on huge pages where it is newly allocated (see nagy_lapokat_ker):
+/// this system faults fresh memory in a page of 4 KiB at a time otherwise, which the large
+/// arrays of a run (row starts, slots, groups, a chain's row numbers) would pay per page.
+template <class T>
+void nagy_helyet_foglal(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() >= n) return;
+  v.reserve(n);
+  nagy_lapokat_ker(v.data(), n * sizeof(T));
+}
+
 /// Appends a row; every cell must be free of ',' and '\n', and there must be at least one.
 void sor_hozzaad(sortar& s, const std::vector<std::string_view>& cellak, std::uint64_t hely = 0);
 

@@ -209,8 +209,7 @@ void sorokat_tomorit(char* b, std::size_t vedett, bool tobb, std::vector<tabla>&
   // Filling the row starts with zeros costs the pages' first touch: a table to a worker.
   munkak(tobb, tablak.size(), [&](std::size_t i) {
     std::vector<std::uint64_t>& kezdet = tablak[i].sorok.kezdet;
-    kezdet.reserve(sorszamok[i]);
-    nagy_lapokat_ker(kezdet.data(), sorszamok[i] * sizeof(std::uint64_t));
+    nagy_helyet_foglal(kezdet, sorszamok[i]);
     kezdet.resize(sorszamok[i]);
   });
   const std::thread::id hivo = std::this_thread::get_id();
