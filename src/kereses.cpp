@@ -108,11 +108,13 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       k[i].vege = terv.csoport_eleje[csoport[i] + 1];
       __builtin_prefetch(&terv.sorrend[k[i].eleje]);
     }
-    if (!terv.sorrend_helyekkel)
+    // With the keys as words the right rows' text is not read here: a chain's step takes
+    // only their numbers.
+    if (!terv.sorrend_helyekkel && !rovid)
       for (std::size_t i = 0; i < db; ++i)
         for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
           __builtin_prefetch(&kezdet[terv.sorrend[e]]);
-    for (std::size_t i = 0; i < db; ++i)
+    for (std::size_t i = 0; i < db && !rovid; ++i)
       for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
         __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
                                                   : szoveg + kezdet[terv.sorrend[e]]);
