@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t nincs = 0xffffffffu;
-
-}  // namespace
-
-namespace {
-
 // Puts the right rows into the slots under terv.kezdet, each row's group into csoportja and
 // each group's first row into kepviselo. False, with the slots half filled, once the steps
 // past the rows' own slots and the comparisons that fail on a matching fingerprint pass
@@ -35,7 +29,7 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
   nagy_helyet_foglal(terv.rekeszek, meret);
   terv.rekeszek.assign(meret, 0);
   nagy_helyet_foglal(csoportja, nj + 1);
-  csoportja.assign(nj, nincs);
+  csoportja.assign(nj, nincs_csoport);
   // Per group its first row, which lies anywhere in the table. Once a second row has matched
   // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
   // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
@@ -200,7 +194,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   // Counting sort by group keeps each group's rows in right-row order.
   terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
   for (std::uint32_t g : csoportja)
-    if (g != nincs) ++terv.csoport_eleje[g + 1];
+    if (g != nincs_csoport) ++terv.csoport_eleje[g + 1];
   for (std::size_t g = 1; g < terv.csoport_eleje.size(); ++g)
     terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
   terv.sorrend.resize(terv.csoport_eleje.back());
@@ -208,23 +202,21 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   std::vector<std::uint32_t>& hova = kepviselo;
   std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
   for (std::size_t k = 0; k < nj; ++k)
-    if (csoportja[k] != nincs) terv.sorrend[hova[csoportja[k]]++] = sora(k);
+    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = sora(k);
 }
 
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
   // The arrays of an index made before in `terv` keep their memory for this one: memory
   // fresh from the system costs a fault per page, which a chain of steps would pay each step.
   join_terv uj;
-  for (auto [regi, ujabb] : {std::pair{&terv.csoport_eleje, &uj.csoport_eleje},
-                             std::pair{&terv.sorrend, &uj.sorrend}}) {
-    regi->clear();
-    *ujabb = std::move(*regi);
-  }
-  for (auto [regi, ujabb] : {std::pair{&terv.rekeszek, &uj.rekeszek},
-                             std::pair{&terv.kulcs_szavak, &uj.kulcs_szavak}}) {
-    regi->clear();
-    *ujabb = std::move(*regi);
-  }
+  const auto megtart = [](auto& regi, auto& ujabb) {
+    regi.clear();
+    ujabb = std::move(regi);
+  };
+  megtart(terv.csoport_eleje, uj.csoport_eleje);
+  megtart(terv.sorrend, uj.sorrend);
+  megtart(terv.rekeszek, uj.rekeszek);
+  megtart(terv.kulcs_szavak, uj.kulcs_szavak);
   terv = std::move(uj);
   terv.oszlopok = bal.oszlopok;
   for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {

@@ -18,6 +18,9 @@
 /// name rows by 32-bit numbers. A variable only so that tests can reach the limit.
 inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
 
+/// A group number that is no group: of a row that matches none.
+inline constexpr std::uint32_t nincs_csoport = 0xffffffffu;
+
 /// A join of two tables, ready to hand out its result rows.
 struct join_terv {
   oszlopnevek oszlopok;                        // the result's columns

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t nincs = 0xffffffffu;
-
 // Reads a byte only so that its line is on its way into the cache. For the rows of a chain,
 // scattered over its tables, such loads (which do not wait on each other, so many are in
 // flight at once) were measured to gain where a prefetch instruction gained nothing.
@@ -91,7 +89,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     }
     std::uint32_t csoport[csomag];
     for (std::size_t i = 0; i < db; ++i) {
-      csoport[i] = nincs;
+      csoport[i] = nincs_csoport;
       for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
@@ -103,23 +101,25 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       }
     }
     for (std::size_t i = 0; i < db; ++i) {
-      if (csoport[i] == nincs) continue;
+      if (csoport[i] == nincs_csoport) continue;
       k[i].eleje = terv.csoport_eleje[csoport[i]];
       k[i].vege = terv.csoport_eleje[csoport[i] + 1];
       __builtin_prefetch(&terv.sorrend[k[i].eleje]);
     }
     // With the keys as words the right rows' text is not read here: a chain's step takes
     // only their numbers.
-    if (!terv.sorrend_helyekkel && !rovid)
+    if (!rovid) {
+      if (!terv.sorrend_helyekkel)
+        for (std::size_t i = 0; i < db; ++i)
+          for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
+            __builtin_prefetch(&kezdet[terv.sorrend[e]]);
       for (std::size_t i = 0; i < db; ++i)
         for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-          __builtin_prefetch(&kezdet[terv.sorrend[e]]);
-    for (std::size_t i = 0; i < db && !rovid; ++i)
-      for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-        __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
-                                                  : szoveg + kezdet[terv.sorrend[e]]);
+          __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
+                                                    : szoveg + kezdet[terv.sorrend[e]]);
+    }
     for (std::size_t i = 0; i < db; ++i) {
-      if (csoport[i] == nincs) continue;
+      if (csoport[i] == nincs_csoport) continue;
       const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
       const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
