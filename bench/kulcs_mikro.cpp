@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kulcsok.h"
+#include "join/kulcsok.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "futtatas.h"
-#include "lancolas.h"
-#include "muveletek.h"
-#include "szalak.h"
-#include "tablafajl.h"
-#include "tablairas.h"
+#include "join/lancolas.h"
+#include "join/muveletek.h"
+#include "alap/szalak.h"
+#include "tablafajl/olvaso.h"
+#include "tablafajl/iro.h"
 
 namespace {
 

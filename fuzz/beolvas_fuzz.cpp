@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ellenorzes.h"
-#include "tablafajl.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
+#include "csv/csv.h"
 #include "ellenorzes.h"
 
 namespace {

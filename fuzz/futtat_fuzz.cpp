@@ -13,11 +13,11 @@
 
 #include "ellenorzes.h"
 #include "futtatas.h"
-#include "lancolas.h"
-#include "muveletek.h"
-#include "osszekapcsolas.h"
+#include "join/lancolas.h"
+#include "join/muveletek.h"
+#include "join/osszekapcsolas.h"
 #include "referencia.h"
-#include "tablafajl.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

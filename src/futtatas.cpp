@@ -12,12 +12,12 @@
 #include <exception>
 #include <new>
 
-#include "csv_futtatas.h"
-#include "haladas.h"
-#include "kimenet.h"
-#include "profil.h"
-#include "szalak.h"
-#include "tablafajl.h"
+#include "csv/futtatas.h"
+#include "alap/haladas.h"
+#include "alap/kimenet.h"
+#include "alap/profil.h"
+#include "alap/szalak.h"
+#include "tablafajl/olvaso.h"
 #include "verzio.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "osszekapcsolas.h"
-#include "tabla.h"
+#include "join/osszekapcsolas.h"
+#include "alap/tabla.h"
 
 struct futas_eredmeny {
   int kod;              // exit status: 0 done, 1 failed, 2 wrong command line

@@ -1,7 +1,7 @@
 // The CSV form: reading records into tables, the stored form of cells, writing a result back,
 // the join run over CSV tables against the table file, and the end-to-end folders of
 // tests/csv_cases (see CsvEsetek below).
-#include "csv.h"
+#include "csv/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "futtatas.h"
-#include "osszekapcsolas.h"
+#include "join/osszekapcsolas.h"
 #include "referencia.h"
 #include "segito.h"
-#include "szalak.h"
-#include "tablafajl.h"
+#include "alap/szalak.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

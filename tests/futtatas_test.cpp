@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
-#include "lancolas.h"
-#include "muveletek.h"
-#include "osszekapcsolas.h"
+#include "join/lancolas.h"
+#include "join/muveletek.h"
+#include "join/osszekapcsolas.h"
 #include "referencia.h"
 #include "segito.h"
-#include "szalak.h"
-#include "szukites.h"
-#include "tablafajl.h"
-#include "tablairas.h"
+#include "alap/szalak.h"
+#include "join/szukites.h"
+#include "tablafajl/olvaso.h"
+#include "tablafajl/iro.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "index.h"
+#include "join/index.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kereses.h"
-#include "kulcsok.h"
-#include "muveletek.h"
+#include "join/kereses.h"
+#include "join/kulcsok.h"
+#include "join/muveletek.h"
 #include "referencia.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kimenet.h"
+#include "alap/kimenet.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "kulcsok.h"
+#include "join/kulcsok.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "futtatas.h"
-#include "index.h"
+#include "join/index.h"
 #include "referencia.h"
 #include "segito.h"
-#include "tablairas.h"
+#include "tablafajl/iro.h"
 
 namespace {
 

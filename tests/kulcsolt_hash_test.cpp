@@ -1,4 +1,4 @@
-#include "kulcsolt_hash.h"
+#include "join/kulcsolt_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kulcsszuro.h"
+#include "join/kulcsszuro.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "referencia.h"
-#include "szalak.h"
+#include "alap/szalak.h"
 
 namespace {
 

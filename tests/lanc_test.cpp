@@ -1,4 +1,4 @@
-#include "lanc.h"
+#include "join/lanc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lancolas.h"
+#include "join/lancolas.h"
 
 #include <gtest/gtest.h>
 

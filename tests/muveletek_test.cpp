@@ -1,4 +1,4 @@
-#include "muveletek.h"
+#include "join/muveletek.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lancolas.h"
+#include "join/lancolas.h"
 #include "referencia.h"
 #include "segito.h"
 

@@ -1,4 +1,4 @@
-#include "osszekapcsolas.h"
+#include "join/osszekapcsolas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "referencia.h"
-#include "szukites.h"
-#include "tablafajl.h"
-#include "tablairas.h"
+#include "join/szukites.h"
+#include "tablafajl/olvaso.h"
+#include "tablafajl/iro.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rovid_sorok.h"
+#include "join/rovid_sorok.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lancolas.h"
-#include "muveletek.h"
+#include "join/lancolas.h"
+#include "join/muveletek.h"
 #include "referencia.h"
 
 namespace {

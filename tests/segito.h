@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "index.h"
-#include "kulcsolt_hash.h"
+#include "join/index.h"
+#include "join/kulcsolt_hash.h"
 
 namespace segito {
 

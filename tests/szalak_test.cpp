@@ -1,4 +1,4 @@
-#include "szalak.h"
+#include "alap/szalak.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "szukites.h"
+#include "join/szukites.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tabla.h"
+#include "alap/tabla.h"
 
 #include <gtest/gtest.h>
 

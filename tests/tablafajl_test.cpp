@@ -1,4 +1,4 @@
-#include "tablafajl.h"
+#include "tablafajl/olvaso.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "referencia.h"
-#include "szalak.h"
+#include "alap/szalak.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tablairas.h"
+#include "tablafajl/iro.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "referencia.h"
-#include "tablafajl.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

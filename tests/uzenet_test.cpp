@@ -1,4 +1,4 @@
-#include "uzenet.h"
+#include "alap/uzenet.h"
 
 #include <gtest/gtest.h>
 

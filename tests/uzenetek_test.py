@@ -77,7 +77,7 @@ def kod_uzenetei():
     """Each expression of the sources that ends in a literal ending in "!", as a pattern: its
     literals as they are and whatever stands between them as any text."""
     mintak = []
-    for ut in sorted(glob.glob(os.path.join(FORRAS, "src", "*.cpp"))):
+    for ut in sorted(glob.glob(os.path.join(FORRAS, "src", "**", "*.cpp"), recursive=True)):
         with open(ut, encoding="utf-8") as f:
             kod = f.read()
         # Literals and the code between them, comments dropped.

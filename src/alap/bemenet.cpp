@@ -1,0 +1,57 @@
+// Reading an input whole: its size from fstat where it is a regular file, else doubling, in
+// blocks that let the progress line follow a slow disk.
+#include "alap/bemenet.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "alap/haladas.h"
+#include "alap/tabla.h"
+
+bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
+  const bool szabvanyos = utvonal == "-";
+  const int fd =
+      szabvanyos ? STDIN_FILENO : ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return bemenet_hiba::fajlnev;
+  const auto lezar = [&] {
+    if (!szabvanyos) ::close(fd);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    lezar();
+    return bemenet_hiba::fajlnev;
+  }
+  // A pipe, a FIFO or a device has no size to go by: it is read to its end all the same.
+  const bool meret_ismert = S_ISREG(st.st_mode);
+  const std::size_t vart =
+      meret_ismert ? static_cast<std::size_t>(st.st_size) : std::size_t{1} << 20;
+  szoveg.clear();
+  szoveg.reserve(vart + 1);
+  nagy_lapokat_ker(szoveg.data(), szoveg.capacity());
+  szoveg.resize(vart + 1);
+  std::size_t olvasott = 0;
+  haladas_szakasz(szakasz::olvasas, meret_ismert ? static_cast<std::uint64_t>(st.st_size) : 0);
+  for (;;) {
+    if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
+    // Blocks of 64 MiB let the progress line follow a slow disk.
+    const ssize_t n = ::read(fd, szoveg.data() + olvasott,
+                             std::min(szoveg.size() - olvasott, std::size_t{64} << 20));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      lezar();
+      return bemenet_hiba::olvasas;
+    }
+    olvasott += static_cast<std::size_t>(n);
+    haladas_all(olvasott);
+  }
+  lezar();
+  szoveg.resize(olvasott);
+  haladas_szakasz(szakasz::feldolgozas, olvasott);
+  return bemenet_hiba::nincs;
+}

@@ -1,0 +1,235 @@
+// The index: the pairs of a join, and the right rows put into hash slots by their keys (hashed
+// on the workers while one thread fills the slots).
+#include "join/index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+#include "join/kulcsok.h"
+#include "alap/szalak.h"
+
+namespace {
+
+// Puts the right rows into the slots under terv.kezdet, each row's group into csoportja and
+// each group's first row into kepviselo. False, with the slots half filled, once the steps
+// past the rows' own slots and the comparisons that fail on a matching fingerprint pass
+// `korlat`: where they are that many, the hash no longer spreads the keys.
+bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
+                     std::vector<std::uint32_t>& csoportja, std::vector<std::uint32_t>& kepviselo,
+                     std::size_t korlat, bool kulcs_szavakkal) {
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
+  const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
+  const std::uint64_t maszk = meret - 1;
+  nagy_helyet_foglal(terv.rekeszek, meret);
+  terv.rekeszek.assign(meret, 0);
+  nagy_helyet_foglal(csoportja, nj + 1);
+  csoportja.assign(nj, nincs_csoport);
+  // Per group its first row, which lies anywhere in the table. Once a second row has matched
+  // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
+  // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
+  // holds the key's place instead.
+  kepviselo.clear();
+  nagy_helyet_foglal(kepviselo, nj);
+  // While every key is short, a row compares with a group by their words alone.
+  bool rovid = kulcs_szavakkal;
+  terv.kulcs_szavak.clear();
+  if (rovid) {
+    nagy_helyet_foglal(terv.kulcs_szavak, nj);
+  }
+  std::vector<std::uint64_t> tartott;
+  std::string kulcsok;
+  // The keys are hashed on the workers a piece of rows at a time while this thread puts the
+  // pieces before into the slots; a row that lacks a paired position matches nothing.
+  struct hashelt {
+    std::vector<std::uint64_t> hashek, szavak;
+    std::vector<char> teljes;
+  };
+  std::vector<std::string_view> j;
+  std::size_t tobblet = 0;
+  const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
+  sorrendben<hashelt>(
+      darabok,
+      [&](std::size_t d, hashelt& h) {
+        const std::size_t eleje = d * index_darab_sorai,
+                          vege = std::min(nj, eleje + index_darab_sorai);
+        h.hashek.resize(vege - eleje);
+        h.teljes.resize(vege - eleje);
+        if (kulcs_szavakkal) h.szavak.resize(vege - eleje);
+        std::vector<std::string_view> cellak;
+        for (std::size_t k = eleje; k < vege; ++k) {
+          sort_bont(jobb.sorok, sora(k), cellak);
+          h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
+          if (!h.teljes[k - eleje]) continue;
+          h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
+          if (kulcs_szavakkal) h.szavak[k - eleje] = rovid_kulcs(cellak, terv.jobb_poz);
+        }
+      },
+      [&](std::size_t d, hashelt& hd) {
+        const std::size_t eleje = d * index_darab_sorai, db = hd.hashek.size();
+        // The slots are fetched from memory a few rows ahead of their use.
+        constexpr std::size_t elore = 16;
+        for (std::size_t i = 0; i < std::min(db, elore); ++i)
+          if (hd.teljes[i]) __builtin_prefetch(&terv.rekeszek[hd.hashek[i] & maszk], 1);
+        for (std::size_t i = 0; i < db; ++i) {
+          if (i + elore < db && hd.teljes[i + elore])
+            __builtin_prefetch(&terv.rekeszek[hd.hashek[i + elore] & maszk], 1);
+          if (!hd.teljes[i]) continue;
+          const std::size_t k = eleje + i;
+          const std::uint32_t r = sora(k);
+          if (rovid && hd.szavak[i] == hosszu_kulcs) {
+            rovid = false;
+            terv.kulcs_szavak = {};
+          }
+          bool bontva = false;  // the row's cells are needed only when a fingerprint matches
+          const std::uint64_t h = hd.hashek[i];
+          const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
+          for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
+            const std::uint64_t rekesz = terv.rekeszek[hely];
+            if (rekesz == 0) {
+              const auto g = static_cast<std::uint32_t>(kepviselo.size());
+              kepviselo.push_back(r);
+              if (rovid) terv.kulcs_szavak.push_back(hd.szavak[i]);
+              if (g % 64 == 0) tartott.push_back(0);
+              terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
+              csoportja[k] = g;
+              break;
+            }
+            if (++tobblet > korlat) return false;
+            if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+            const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+            if (rovid) {
+              if (hd.szavak[i] == terv.kulcs_szavak[g]) {
+                csoportja[k] = g;
+                break;
+              }
+              ++tobblet;
+              continue;
+            }
+            if (!bontva) {
+              sort_bont(jobb.sorok, r, j);
+              bontva = true;
+            }
+            bool egyezik;
+            if ((tartott[g / 64] >> (g % 64) & 1) != 0) {
+              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + kepviselo[g],
+                                       kulcsok.data() + kulcsok.size());
+            } else {
+              egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_eleje(jobb.sorok, kepviselo[g]),
+                                      szoveg_vege(jobb.sorok), terv.jobb_poz);
+              // Places past 32 bits are not kept; such a group's rows compare as before.
+              if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
+                kepviselo[g] = static_cast<std::uint32_t>(kulcsok.size());
+                tartott[g / 64] |= std::uint64_t{1} << (g % 64);
+                for (std::size_t p = 0; p < terv.jobb_poz.size(); ++p) {
+                  if (p > 0) kulcsok.push_back(',');
+                  kulcsok.append(j[terv.jobb_poz[p]]);
+                }
+                kulcsok.push_back('\n');
+              }
+            }
+            if (egyezik) {
+              csoportja[k] = g;
+              break;
+            }
+            ++tobblet;
+          }
+        }
+        return true;
+      });
+  return tobblet <= korlat;
+}
+
+}  // namespace
+
+void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
+                  bool kulcs_szavakkal) {
+  // Row k of those indexed is row sora(k) of the table.
+  const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
+  const auto sora = [&](std::size_t k) {
+    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+  };
+  if (terv.bal_poz.empty()) {
+    // No pairs: every left row matches every right row.
+    if (sorai != nullptr) {
+      terv.sorrend = *sorai;
+    } else {
+      terv.sorrend.resize(nj);
+      std::iota(terv.sorrend.begin(), terv.sorrend.end(), 0u);
+    }
+    terv.csoport_eleje = {0, static_cast<std::uint32_t>(nj)};
+    return;
+  }
+  // A fresh key parts keys that met by the hash; keys that meet under every key are the
+  // fingerprint bits' doing (see ujjlenyomat_bitjei), and the last try runs to its end.
+  // The groups' and rows' arrays of an index made before serve as the working arrays.
+  std::vector<std::uint32_t> csoportja = std::move(terv.sorrend);
+  std::vector<std::uint32_t> kepviselo = std::move(terv.csoport_eleje);
+  terv.sorrend.clear();
+  terv.csoport_eleje.clear();
+  terv.kezdet = hash_kezd();
+  for (std::size_t proba = 1;; ++proba) {
+    const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
+                                                     : std::numeric_limits<std::size_t>::max();
+    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal)) break;
+    terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
+    ++terv.kulcscserek;
+  }
+  if (kepviselo.size() == nj) {
+    // Every row made a group of its own, in order: csoportja counts 0, 1, ..., the groups'
+    // starts but the last, and kepviselo holds the rows in group order. Taken as they are,
+    // they need no sort and no fresh memory.
+    csoportja.push_back(static_cast<std::uint32_t>(nj));
+    terv.csoport_eleje = std::move(csoportja);
+    terv.sorrend = std::move(kepviselo);
+    return;
+  }
+  nagy_helyet_foglal(terv.csoport_eleje, kepviselo.size() + 1);
+  nagy_helyet_foglal(terv.sorrend, nj);
+  // Counting sort by group keeps each group's rows in right-row order.
+  terv.csoport_eleje.assign(kepviselo.size() + 1, 0);
+  for (std::uint32_t g : csoportja)
+    if (g != nincs_csoport) ++terv.csoport_eleje[g + 1];
+  for (std::size_t g = 1; g < terv.csoport_eleje.size(); ++g)
+    terv.csoport_eleje[g] += terv.csoport_eleje[g - 1];
+  terv.sorrend.resize(terv.csoport_eleje.back());
+  // Each group's next place; kepviselo's memory serves, which is no longer needed.
+  std::vector<std::uint32_t>& hova = kepviselo;
+  std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
+  for (std::size_t k = 0; k < nj; ++k)
+    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = sora(k);
+}
+
+void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
+  // The arrays of an index made before in `terv` keep their memory for this one: memory
+  // fresh from the system costs a fault per page, which a chain of steps would pay each step.
+  join_terv uj;
+  const auto megtart = [](auto& regi, auto& ujabb) {
+    regi.clear();
+    ujabb = std::move(regi);
+  };
+  megtart(terv.csoport_eleje, uj.csoport_eleje);
+  megtart(terv.sorrend, uj.sorrend);
+  megtart(terv.rekeszek, uj.rekeszek);
+  megtart(terv.kulcs_szavak, uj.kulcs_szavak);
+  terv = std::move(uj);
+  terv.oszlopok = bal.oszlopok;
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    const std::optional<std::size_t> talalt = bal.oszlopok.elso_helye(jobb.oszlopok[j]);
+    if (!talalt) {
+      terv.oszlopok.push_back(jobb.oszlopok[j]);
+    } else {
+      terv.bal_poz.push_back(*talalt);
+      terv.jobb_poz.push_back(j);
+      terv.bal_kell = std::max(terv.bal_kell, *talalt + 1);
+      terv.jobb_kell = j + 1;
+    }
+  }
+  terv.jobb_parban.assign(terv.jobb_kell, 0);
+  for (std::size_t p : terv.jobb_poz) terv.jobb_parban[p] = 1;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The chain: the left operand of a join, one table or the join of several tables so far, held
+// as row numbers into its tables; reading its rows' cells and where they came from. How a
+// chain grows by a step is the chain steps' (lancolas); how its rows find their matches, the
+// index's.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "join/kulcsok.h"
+#include "alap/tabla.h"
+
+/// A chain's column names: the first size() of a list that chains grown from one another
+/// share, so that a step adds its right table's names rather than copying all before them,
+/// and with it each name's first position, which a step looks up for its right columns. A
+/// chain that adds to a list another has already grown copies its own names first.
+class oszlopnevek {
+ public:
+  oszlopnevek() = default;
+  oszlopnevek(const std::vector<std::string>& v);  // a table's columns
+  std::size_t size() const { return db_; }
+  bool empty() const { return db_ == 0; }
+  const std::string& operator[](std::size_t i) const { return tar_->nevek[i]; }
+  std::deque<std::string>::const_iterator begin() const;
+  std::deque<std::string>::const_iterator end() const { return begin() + static_cast<std::ptrdiff_t>(db_); }
+  operator std::vector<std::string>() const { return {begin(), end()}; }
+  void push_back(const std::string& nev);
+  /// The first position of `nev` among these names; none when no name is it.
+  std::optional<std::size_t> elso_helye(std::string_view nev) const;
+
+ private:
+  struct tar {
+    std::deque<std::string> nevek;  // a deque: adding a name moves none of the others
+    // Each name's first position + 1 below, its hash's upper bits above; 0 = free. Made
+    // when a lookup needs the names not yet in it.
+    std::vector<std::uint64_t> rekeszek;
+    std::size_t terkepelt = 0;  // the names in the slots, each under its first position
+  };
+  std::shared_ptr<tar> tar_;
+  std::size_t db_ = 0;
+};
+
+/// The left operand of a join: one table, or the join of several tables so far. A chain's
+/// rows are kept as one row number per table rather than as copies of cells, so a chain of
+/// joins holds a few bytes per result row instead of its text.
+struct lanc {
+  std::vector<const tabla*> tablak;       // in join order
+  std::vector<std::vector<char>> parban;  // per table after the first: positions taken by a pair
+  // tablak.size() row numbers per row; for one table may be empty: row i is the table's row i
+  std::vector<std::uint32_t> sorszamok;
+  std::size_t sorok = 0;
+  oszlopnevek oszlopok;
+  std::size_t legrovidebb = std::numeric_limits<std::size_t>::max();  // at most the fewest cells
+  bool bemeneti = true;  // its first table is an input table, not a join result
+};
+
+/// Whether position p of a table's row is taken by a pair (`parban` as lanc::parban or
+/// join_terv::jobb_parban).
+inline bool parban_all(const std::vector<char>& parban, std::size_t p) {
+  return p < parban.size() && parban[p] != 0;
+}
+
+/// A table as the left operand of a join.
+lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
+
+/// The rows `sorai` of an input table, ascending, as the left operand of a join.
+lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai);
+
+/// The chain's rows as a table of their own, for a chain grown so long that assembling its
+/// rows from all its tables would cost more than their text.
+tabla lancot_tablava(const lanc& l);
+
+/// Appends the cells of row i of s, leaving out the positions marked in `kihagy`.
+inline void cellakat_hozzafuz(const sortar& s, std::size_t i, const std::vector<char>& kihagy,
+                              std::vector<std::string_view>& cellak) {
+  std::size_t poz = 0;
+  cellankent(sor_eleje(s, i), szoveg_vege(s), [&](const char* eleje, const char* vege) {
+    if (!parban_all(kihagy, poz))
+      cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+    ++poz;
+    return true;
+  });
+}
+
+/// The cells of row `sor`: those of its first table's row, then for every later table the
+/// cells of its row that a pair did not take. Inline: the lookups and the writer call it for
+/// every row.
+inline void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_view>& cellak) {
+  const std::size_t db = l.tablak.size();
+  if (db == 1) {
+    sort_bont(l.tablak[0]->sorok, l.sorszamok.empty() ? sor : l.sorszamok[sor], cellak);
+    return;
+  }
+  const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
+  sort_bont(l.tablak[0]->sorok, szamok[0], cellak);
+  for (std::size_t t = 1; t < db; ++t)
+    cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
+}
+
+/// Where a row came from: its input line (0: not known) and the input table that holds the
+/// line, where that is known (a chain turned into a table keeps only the lines).
+struct sor_forrasa {
+  std::uint64_t sor = 0;
+  const tabla* tablaja = nullptr;
+};
+
+/// The source of row `sor`: a table row shorter than its header (the likely cause of a short
+/// row), else the first table's row.
+sor_forrasa lanc_sor_forrasa(const lanc& l, std::size_t sor);
+
+/// The source of a result row: an operand row shorter than its header (the likely cause of a
+/// short result row; the right one when only it is short), else the left row's source.
+sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
+                             const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak);

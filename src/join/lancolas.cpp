@@ -1,0 +1,204 @@
+// The chain's steps: a join of the chain with a table prepared, and the chain grown by its
+// matches, each piece of left rows on a worker.
+#include "join/lancolas.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "alap/szalak.h"
+
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb) {
+  for (const tabla* t : bal.tablak)
+    if (sorok_szama(t->sorok) > sorszam_korlat) return t;
+  return sorok_szama(jobb.sorok) > sorszam_korlat ? &jobb : nullptr;
+}
+
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
+                            bool kulcs_szavakkal) {
+  // Checked before anything is counted, so that no row number can wrap.
+  if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) {
+    terv = join_terv{};
+    return {std::nullopt, t};
+  }
+  join_parokat_keres(bal, jobb, terv);
+  if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
+  if (!terv.bal_poz.empty())
+    if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};
+  join_indexel(jobb, terv, nullptr, kulcs_szavakkal);
+  return {};
+}
+
+namespace {
+
+// Where every paired left cell lies in one table of the chain: that table's place in it, and
+// per row of that table the right rows it matches, as the range tol << 32 | ig of sorrend
+// (tol == ig: none).
+struct forras_csoportok {
+  std::size_t tabla;
+  std::vector<std::uint64_t> csoport;
+};
+
+// Looks up each row of that table once, where every row of it and of the tables before it
+// holds exactly its header's cells, so that a step of the chain reads neither the chain's
+// cells nor the keys' text. None where that table holds more than twice the chain's rows,
+// most of which the chain would never reach.
+std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& jobb,
+                                                  const join_terv& terv) {
+  const std::size_t tablak = bal.tablak.size();
+  if (tablak < 2 || terv.bal_poz.empty() || terv.sorrend.empty()) return std::nullopt;
+  // The table of each chain position and its position there: the first table's columns come
+  // first, then each later table's columns that no pair took. Only the later tables, which a
+  // step each brought, are walked; the first may be a long chain turned into a table.
+  std::vector<std::size_t> eleje(tablak + 1, 0);
+  eleje[1] = bal.tablak[0]->oszlopok.size();
+  for (std::size_t t = 1; t < tablak; ++t) {
+    const std::vector<char>& parban = bal.parban[t - 1];
+    eleje[t + 1] = eleje[t] + bal.tablak[t]->oszlopok.size() -
+                   static_cast<std::size_t>(std::count(parban.begin(), parban.end(), char{1}));
+  }
+  const auto helye = [&](std::size_t p) -> std::pair<std::size_t, std::size_t> {
+    const auto t = static_cast<std::size_t>(
+        std::upper_bound(eleje.begin(), eleje.begin() + static_cast<std::ptrdiff_t>(tablak), p) -
+        eleje.begin() - 1);
+    if (t == 0) return {0, p};
+    std::size_t q = 0;
+    for (std::size_t k = p - eleje[t];; ++q)
+      if (!parban_all(bal.parban[t - 1], q) && k-- == 0) break;
+    return {t, q};
+  };
+  const std::size_t t = helye(terv.bal_poz[0]).first;
+  std::vector<std::size_t> poz;
+  for (const std::size_t p : terv.bal_poz) {
+    const auto [tp, q] = helye(p);
+    if (tp != t) return std::nullopt;
+    poz.push_back(q);
+  }
+  // Rows of another width before it would move the cells' positions in the chain.
+  for (std::size_t i = 0; i <= t; ++i)
+    if (!pontos_szelessegu(*bal.tablak[i])) return std::nullopt;
+  const tabla& forras = *bal.tablak[t];
+  const std::size_t n = sorok_szama(forras.sorok);
+  if (n > 2 * bal.sorok) return std::nullopt;
+  const lanc egy = lanc_tablabol(forras);
+  const std::size_t kell = *std::max_element(poz.begin(), poz.end()) + 1;
+  std::vector<std::uint64_t> csoport;
+  nagy_helyet_foglal(csoport, n);
+  csoport.assign(n, 0);
+  const std::size_t darabok = (n + lanc_darab_sorai - 1) / lanc_darab_sorai;
+  parhuzamosan(darabok, [&](std::size_t i) {
+    kulcsonkent_bejar(
+        egy, jobb, terv, poz, kell,
+        [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+            const std::vector<std::string_view>&) {
+          const auto tol = static_cast<std::uint64_t>(jobbak.data() - terv.sorrend.data());
+          csoport[l] = tol << 32 | (tol + jobbak.size());
+          return true;
+        },
+        i * lanc_darab_sorai, (i + 1) * lanc_darab_sorai);
+  });
+  return forras_csoportok{t, std::move(csoport)};
+}
+
+}  // namespace
+
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
+  lanc uj;
+  uj.bemeneti = bal.bemeneti;
+  uj.tablak = bal.tablak;
+  uj.tablak.push_back(&jobb);
+  uj.parban = bal.parban;
+  uj.parban.push_back(terv.jobb_parban);
+  uj.oszlopok = terv.oszlopok;
+  const std::size_t db = bal.tablak.size();
+  // Each piece of left rows is joined on a worker into its own numbers, which then follow
+  // each other in piece order: the rows come out as one pass over the left rows gives them.
+  const std::size_t darabok =
+      std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
+  const auto darab_vege = [&](std::size_t i) {
+    return std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
+  };
+  const std::optional<forras_csoportok> forras =
+      forrasbol_bovit ? forras_csoportjai(bal, jobb, terv) : std::nullopt;
+  if (forras) {
+    // Each piece counts its matches first and then writes them straight into its place in
+    // the chain, so that no piece is held beside the chain and copied into it.
+    const std::uint32_t* const szamok = bal.sorszamok.data();
+    const std::uint64_t* const csoport = forras->csoport.data();
+    const std::size_t t = forras->tabla;
+    constexpr std::size_t elore = 32;  // rows whose ranges are fetched from memory ahead
+    const auto sorai = [&](std::size_t i, auto&& f) {
+      const std::size_t vege = darab_vege(i);
+      for (std::size_t l = i * lanc_darab_sorai; l < vege; ++l) {
+        if (l + elore < vege) __builtin_prefetch(&csoport[szamok[(l + elore) * db + t]]);
+        const std::uint64_t g = csoport[szamok[l * db + t]];
+        f(l, static_cast<std::uint32_t>(g >> 32), static_cast<std::uint32_t>(g));
+      }
+    };
+    std::vector<std::size_t> hely(darabok + 1, 0);  // the chain rows before each piece
+    parhuzamosan(darabok, [&](std::size_t i) {
+      sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { hely[i + 1] += ig - tol; });
+    });
+    for (std::size_t i = 0; i < darabok; ++i) hely[i + 1] += hely[i];
+    nagy_helyet_foglal(uj.sorszamok, hely[darabok] * (db + 1));
+    uj.sorszamok.resize(hely[darabok] * (db + 1));
+    parhuzamosan(darabok, [&](std::size_t i) {
+      std::uint32_t* ki = uj.sorszamok.data() + hely[i] * (db + 1);
+      sorai(i, [&](std::size_t l, std::uint32_t tol, std::uint32_t ig) {
+        for (std::uint32_t e = tol; e < ig; ++e) {
+          ki = std::copy(szamok + l * db, szamok + (l + 1) * db, ki);
+          *ki++ = terv.sorrend[e];
+        }
+      });
+    });
+  } else {
+    std::vector<std::vector<std::uint32_t>> reszek(darabok);
+    parhuzamosan(darabok, [&](std::size_t i) {
+      std::vector<std::uint32_t>& ki = reszek[i];
+      join_bejar(
+          bal, jobb, terv,
+          [&](std::size_t l, std::span<const std::uint32_t> jobbak,
+              const std::vector<std::string_view>&) {
+            for (const std::uint32_t r : jobbak) {
+              if (bal.sorszamok.empty()) {
+                ki.push_back(static_cast<std::uint32_t>(l));
+              } else {
+                ki.insert(ki.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
+                          bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
+              }
+              ki.push_back(r);
+            }
+            return true;
+          },
+          i * lanc_darab_sorai, darab_vege(i));
+    });
+    if (darabok == 1) {
+      uj.sorszamok = std::move(reszek[0]);
+    } else {
+      std::size_t osszes = 0;
+      for (const auto& r : reszek) osszes += r.size();
+      nagy_helyet_foglal(uj.sorszamok, osszes);
+      for (auto& r : reszek) {
+        uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
+        std::vector<std::uint32_t>().swap(r);
+      }
+    }
+  }
+  uj.sorok = uj.sorszamok.size() / (db + 1);
+  // Rows no shorter than their headers make rows no shorter than the chain's columns; only
+  // otherwise are the rows counted.
+  bool teljesek = true;
+  for (const tabla* t : uj.tablak)
+    teljesek = teljesek && t->sorok.legrovidebb >= t->oszlopok.size();
+  if (teljesek) {
+    uj.legrovidebb = uj.oszlopok.size();
+  } else {
+    std::vector<std::string_view> cellak;
+    for (std::size_t i = 0; i < uj.sorok; ++i) {
+      lanc_cellai(uj, i, cellak);
+      uj.legrovidebb = std::min(uj.legrovidebb, cellak.size());
+    }
+  }
+  return uj;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The chain's steps: preparing the join of a chain with the next table (its refusals: too
+// many rows, a short row) and growing the chain by that join's matches, on the workers. The
+// index finds the matches; the join run decides which steps to take.
+
+#include <cstddef>
+#include <optional>
+
+#include "join/kereses.h"
+#include "join/lanc.h"
+#include "join/rovid_sorok.h"
+#include "alap/tabla.h"
+
+/// Why a join cannot be made; converts to true when it cannot.
+struct join_akadaly {
+  std::optional<rovid_sor> rovid;        // a row ends before a position that has to be read
+  const tabla* tul_sok_soros = nullptr;  // a table of an operand with too many rows
+  explicit operator bool() const { return rovid.has_value() || tul_sok_soros != nullptr; }
+};
+
+/// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
+/// first table of bal, then jobb, with more than sorszam_korlat rows; else on the first row,
+/// in the order of a nested scan over both tables, that ends before a paired position the
+/// scan reaches.
+join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
+                            bool kulcs_szavakkal = false);
+
+/// The table of join(bal, jobb) with more rows than sorszam_korlat, or null.
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb);
+
+/// Left rows per piece when a chain's join is split over the workers; a variable so that
+/// tests can send small inputs down that path.
+inline std::size_t lanc_darab_sorai = 16384;
+
+/// Whether a step of a chain may look up each row of the table that holds the chain's key
+/// once rather than each row of the chain; a variable so that tests can compare the two.
+inline bool forrasbol_bovit = true;
+
+/// The chain that join(bal, jobb) gives, prepared as `terv`.
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);

@@ -1,0 +1,226 @@
+// The reader's work on the workers: ranges cut at line starts and scanned a block of bytes at
+// a time, and rows rewritten in place eight bytes at a time.
+#include "tablafajl/tartomanyok.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "alap/haladas.h"
+#include "alap/szalak.h"
+
+namespace {
+
+// True when the line starting at p holds nothing but its line break (LF, or CR LF).
+// The byte after p must be readable, as the closing NUL of a std::string is.
+bool ures_sor(const char* p) {
+  return p[0] == '\n' || (p[0] == '\r' && p[1] == '\n');
+}
+
+void felmer(const char* b, tartomany& t) {
+  const char* p = b + t.eleje;
+  const char* const vege = b + t.vege;
+  std::uint64_t db = 0;
+  if (ures_sor(p)) t.uresek.push_back({t.eleje, 0});
+  for (;;) {
+    // Empty lines and 0x1A are rare: 64 bytes at a time are only counted, a loop the compiler
+    // turns into vector code, until a block holds one of them.
+    while (vege - p > 64) {
+      unsigned char lf = 0;  // byte counters keep the vector code narrow; 64 fit in one
+      unsigned char jel = 0;
+      for (int i = 0; i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        const auto d = static_cast<unsigned char>(p[i + 1]);
+        lf = static_cast<unsigned char>(lf + (c == '\n'));
+        jel |= static_cast<unsigned char>((c == '\n') & ((d == '\n') | (d == '\r')));
+        jel |= static_cast<unsigned char>(c == 0x1a);
+      }
+      if (jel != 0) break;
+      db += lf;
+      p += 64;
+    }
+    for (const char* const resz_vege = std::min(p + 64, vege); p < resz_vege; ++p) {
+      if (*p == '\x1a') {
+        t.vag = static_cast<std::size_t>(p - b);
+        t.sortoresek = db;
+        return;
+      }
+      if (*p == '\n') {
+        ++db;
+        if (p + 1 < vege && ures_sor(p + 1))
+          t.uresek.push_back({static_cast<std::size_t>(p + 1 - b), db});
+      }
+    }
+    if (p == vege) break;
+  }
+  t.sortoresek = db;
+}
+
+// Rewrites row [eleje, vege) in place at `eleje` with its cells stripped of spaces.
+// Returns where the rewritten row ends.
+std::size_t cellakat_tisztit(char* b, std::size_t eleje, std::size_t vege) {
+  std::size_t ir = eleje;
+  for (std::size_t p = eleje;;) {
+    const void* vesszo = std::memchr(b + p, ',', vege - p);
+    const std::size_t cella_vege =
+        vesszo ? static_cast<std::size_t>(static_cast<const char*>(vesszo) - b) : vege;
+    const std::string_view cella = tisztitott({b + p, cella_vege - p});
+    std::memmove(b + ir, cella.data(), cella.size());
+    ir += cella.size();
+    if (cella_vege == vege) return ir;
+    b[ir++] = ',';
+    p = cella_vege + 1;
+  }
+}
+
+// How many bytes have their top bit set in a mask of nulla_bajtok: the flags moved to the
+// bottom of each byte are summed in the top byte by one multiplication. std::popcount would be
+// a library call on processors without its instruction.
+constexpr std::size_t bajtok_szama(std::uint64_t maszk) {
+  return static_cast<std::size_t>(((maszk >> 7) * 0x0101010101010101) >> 56);
+}
+
+// Rewrites each row of the piece in place at its own start, as its cells stripped of spaces,
+// joined by ',' and closed by '\n', and records where it starts. A row never grows, so pieces
+// never touch each other's bytes, and the bytes left behind a row are never read again.
+void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& d, bool jelez) {
+  char* p = b + d.eleje;
+  char* const vege = b + d.vege;
+  std::uint64_t sor = d.sora;
+  while (p < vege) {
+    // The row's commas and spaces and its end, eight bytes at a time while the piece has them.
+    char* q = p;
+    std::size_t vesszok = 0;
+    std::uint64_t szokoz = 0;
+    for (;;) {
+      if (vege - q < 8) {
+        for (; *q != '\n'; ++q) {
+          vesszok += *q == ',';
+          szokoz |= *q == ' ';
+        }
+        break;
+      }
+      const std::uint64_t w = szo(q);
+      const std::uint64_t lf = nulla_bajtok(w ^ mind('\n'));
+      const std::uint64_t elotte = lf == 0 ? ~std::uint64_t{0} : (lf & (0 - lf)) - 1;
+      vesszok += bajtok_szama(nulla_bajtok(w ^ mind(',')) & elotte);
+      szokoz |= nulla_bajtok(w ^ mind(' ')) & elotte;
+      if (lf != 0) {
+        q += std::countr_zero(lf) / 8;
+        break;
+      }
+      q += 8;
+    }
+    const auto eleje = static_cast<std::size_t>(p - b);
+    const std::size_t szoveg_vege =
+        tartalom_vege(b, eleje, static_cast<std::size_t>(q - b), vedett);
+    b[szokoz != 0 ? cellakat_tisztit(b, eleje, szoveg_vege) : szoveg_vege] = '\n';
+    *kezdet++ = eleje;
+    d.legrovidebb = std::min(d.legrovidebb, vesszok + 1);
+    d.leghosszabb = std::max(d.leghosszabb, vesszok + 1);
+    if (jelez) haladas_all(sor);
+    ++sor;
+    p = q + 1;
+  }
+}
+
+// Ranges begin at line starts, so that each worker sees whole lines; they follow from the
+// text alone, and nothing read depends on them.
+std::vector<tartomany> tartomanyokra_vag(const std::string& s) {
+  std::vector<tartomany> tartomanyok;
+  const char* const b = s.data();
+  const std::size_t n = s.size();
+  const std::size_t darab = olvasas_darab_bajtjai;
+  const std::size_t hossz = n / 4 < darab ? n : darab;
+  for (std::size_t eleje = 0; eleje < n;) {
+    std::size_t vege = n;
+    if (n - eleje > hossz) {
+      const std::size_t tol = eleje + hossz - 1;
+      if (const void* lf = std::memchr(b + tol, '\n', n - tol))
+        vege = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
+    }
+    tartomany t;
+    t.eleje = eleje;
+    t.vege = vege;
+    tartomanyok.push_back(std::move(t));
+    eleje = vege;
+  }
+  return tartomanyok;
+}
+
+// Runs the pieces on the workers, or on this thread alone for a text of one range: starting
+// workers would cost more than they save.
+void munkak(bool tobb, std::size_t db, const std::function<void(std::size_t)>& munka) {
+  if (tobb) {
+    parhuzamosan(db, munka);
+  } else {
+    for (std::size_t i = 0; i < db; ++i) munka(i);
+  }
+}
+
+// The first 0x1A ends the input. A last line without a line break gets one, so that every
+// row can be closed by '\n' within its own bytes; its CR stays an ordinary byte. Numbers the
+// ranges' first lines; returns where that added '\n' stands (npos: none) and sets `sorok` to
+// the line after the last.
+std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std::uint64_t& sorok,
+                       std::uint64_t& elvagva) {
+  std::uint64_t sor = 1;
+  elvagva = 0;
+  for (std::size_t i = 0; i < tartomanyok.size(); ++i) {
+    tartomany& t = tartomanyok[i];
+    t.sora = sor;
+    sor += t.sortoresek;
+    if (t.vag != std::string::npos) {
+      // A 0x1A that closes the file, as it once did, hides nothing.
+      if (s.find_first_not_of("\x1a\r\n", t.vag) != std::string::npos) elvagva = sor;
+      s.resize(t.vag);
+      tartomanyok.resize(i + 1);
+      break;
+    }
+  }
+  std::size_t vedett = std::string::npos;
+  if (!s.empty() && s.back() != '\n') {
+    s.push_back('\n');
+    vedett = s.size() - 1;
+    ++sor;
+  }
+  if (!tartomanyok.empty()) tartomanyok.back().vege = s.size();
+  sorok = sor;
+  return vedett;
+}
+
+}  // namespace
+
+std::vector<tartomany> tartomanyokat_felmer(std::string& s, std::size_t& vedett,
+                                            std::uint64_t& sorok, std::uint64_t& elvagva) {
+  std::vector<tartomany> tartomanyok = tartomanyokra_vag(s);
+  munkak(tartomanyok.size() > 1, tartomanyok.size(),
+         [&](std::size_t i) { felmer(s.data(), tartomanyok[i]); });
+  vedett = vegere_zar(s, tartomanyok, sorok, elvagva);
+  return tartomanyok;
+}
+
+// The rows on the workers: each piece rewritten in place, its row starts recorded, and the
+// fewest and most cells of each table's rows gathered.
+void sorokat_tomorit(char* b, std::size_t vedett, bool tobb, std::vector<tabla>& tablak,
+                     std::vector<darab>& darabok, const std::vector<std::size_t>& sorszamok) {
+  // Filling the row starts with zeros costs the pages' first touch: a table to a worker.
+  munkak(tobb, tablak.size(), [&](std::size_t i) {
+    std::vector<std::uint64_t>& kezdet = tablak[i].sorok.kezdet;
+    nagy_helyet_foglal(kezdet, sorszamok[i]);
+    kezdet.resize(sorszamok[i]);
+  });
+  const std::thread::id hivo = std::this_thread::get_id();
+  munkak(tobb, darabok.size(), [&](std::size_t i) {
+    darab& d = darabok[i];
+    darabot_tomorit(b, vedett, tablak[d.tabla].sorok.kezdet.data() + d.elso, d,
+                    std::this_thread::get_id() == hivo);
+  });
+  for (const darab& d : darabok) {
+    sortar& sorok = tablak[d.tabla].sorok;
+    sorok.legrovidebb = std::min(sorok.legrovidebb, d.legrovidebb);
+    sorok.leghosszabb = std::max(sorok.leghosszabb, d.leghosszabb);
+  }
+}
