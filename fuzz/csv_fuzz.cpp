@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "csv/csv.h"
+#include "csv/cella.h"
+#include "csv/iro.h"
+#include "csv/olvaso.h"
 #include "ellenorzes.h"
 
 namespace {

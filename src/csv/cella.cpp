@@ -1,5 +1,5 @@
 // The stored form of CSV cells, both ways, and the delimiter a file's name asks for.
-#include "csv/csv.h"
+#include "csv/cella.h"
 
 void cellat_tarol(std::string_view cella, std::string& ki) {
   for (const char c : cella) {

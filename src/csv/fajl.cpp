@@ -1,6 +1,6 @@
 // A CSV file read whole into memory, standard input too, before its text is taken apart.
 #include "alap/bemenet.h"
-#include "csv/csv.h"
+#include "csv/olvaso.h"
 #include "alap/uzenet.h"
 
 hibauzenet csv_fajlt_beolvas(const std::string& utvonal, char hatarolo, tabla& t) {

@@ -1,12 +1,14 @@
 // The CSV form of the command line and its run: GNU-style options, one table per file named
-// by its path, the result alone as CSV. Reading and writing CSV are csv.h's, the join the
+// by its path, the result alone as CSV. Reading and writing CSV are the reader's and the writer's, the join the
 // join run's.
 #include "csv/futtatas.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "csv/csv.h"
+#include "csv/cella.h"
+#include "csv/iro.h"
+#include "csv/olvaso.h"
 #include "join/osszekapcsolas.h"
 #include "alap/uzenet.h"
 

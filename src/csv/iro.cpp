@@ -2,7 +2,7 @@
 // needs it. Which rows are written, and in what order, is the join's; the sink is the output's.
 #include <cstring>
 
-#include "csv/csv.h"
+#include "csv/iro.h"
 
 namespace {
 

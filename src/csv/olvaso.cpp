@@ -8,7 +8,8 @@
 #include <limits>
 #include <thread>
 
-#include "csv/csv.h"
+#include "csv/cella.h"
+#include "csv/olvaso.h"
 #include "alap/haladas.h"
 #include "alap/szalak.h"
 #include "alap/uzenet.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "csv/csv.h"
+#include "csv/iro.h"
 #include "alap/haladas.h"
 #include "join/muveletek.h"
 #include "alap/szalak.h"

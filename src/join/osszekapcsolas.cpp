@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "csv/csv.h"
+#include "csv/iro.h"
 #include "join/eredmeny.h"
 #include "alap/haladas.h"
 #include "alap/kimenet.h"

@@ -1,7 +1,6 @@
 #pragma once
-// CSV files as tables: the reader that fills the same table records as the table file, the
-// stored form of cells that hold bytes the row store cannot, and the writer of a result.
-// The join itself, the output file and the command line belong to other units.
+// The CSV writer: a header and rows of stored cells as CSV fields, each back in its own bytes
+// and quoted only where a reader needs it, straight into the sink's buffer where they fit.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,72 +11,7 @@
 
 #include "alap/kimenet.h"
 #include "alap/tabla.h"
-
-/// The row store cuts at ',' and '\n'; a cell holding either (or CR, or this byte) keeps it
-/// as this byte and a letter: c ',', n '\n', r '\r', e itself. Equal cells stay equal bytes
-/// and unequal ones unequal, which is all the join asks of a cell.
-inline constexpr char csv_jel = '\x1f';
-
-/// The letter that stands behind csv_jel for a byte that must be stored (see tarolando).
-inline char jel_betuje(char c) {
-  switch (c) {
-    case ',':
-      return 'c';
-    case '\n':
-      return 'n';
-    case '\r':
-      return 'r';
-    default:
-      return 'e';
-  }
-}
-
-/// The byte behind csv_jel and `c`, the inverse of jel_betuje; csv_jel itself for any other
-/// letter.
-inline char betu_jele(char c) {
-  switch (c) {
-    case 'c':
-      return ',';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    default:
-      return csv_jel;
-  }
-}
-
-/// Whether a byte of a cell is kept as csv_jel and a letter.
-inline bool tarolando(char c) {
-  return c == ',' || c == '\n' || c == '\r' || c == csv_jel;
-}
-
-/// `cella` in its stored form, appended to `ki`.
-void cellat_tarol(std::string_view cella, std::string& ki);
-
-/// The cell behind a stored form, appended to `ki`.
-void cellat_visszaalakit(std::string_view tarolt, std::string& ki);
-
-/// The delimiter a file of this name is read with when none is given: tab for .tsv and .tab,
-/// otherwise a comma.
-char csv_hatarolo(std::string_view utvonal);
-
-/// Bytes of text per range of the CSV reader's workers, as olvasas_darab_bajtjai for the
-/// table file; a variable so that tests can send small texts through many ranges.
-inline std::size_t csv_darab_bajtjai = std::size_t{1} << 20;
-
-/// Whether records without a quote or a byte to store are only looked over, rather than taken
-/// apart field by field as every other; a variable so that tests can take both ways.
-inline bool csv_egyszeru_rekordok = true;
-
-/// Reads a CSV text held in memory as the table `nev`: the first record names the columns,
-/// every later one is a row. The text becomes the row store. `nev` names the file in messages.
-hibauzenet csv_szovegbol_beolvas(std::string szoveg, char hatarolo, const std::string& nev,
-                                 tabla& t);
-
-/// Reads the CSV file at `utvonal` ("-": standard input) as csv_szovegbol_beolvas does, the
-/// table named by the path.
-hibauzenet csv_fajlt_beolvas(const std::string& utvonal, char hatarolo, tabla& t);
+#include "csv/cella.h"
 
 /// Rows whose fields can take up to this many bytes (see csv_sor_merete) are written straight
 /// into the output buffer, longer ones field by field through it; at most kimenet_puffer. A
@@ -94,12 +28,6 @@ constexpr std::size_t csv_sor_merete(std::size_t hossz, std::size_t db) {
 /// where 2 * c.size() + 2 bytes are free; returns its end. `egyetlen`: the only field of its
 /// row. For cells with something to undo or quote: it goes a byte at a time.
 char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen);
-
-/// Whether the copy of a stored cell must be looked over for the delimiter as well: not for a
-/// comma, which a stored cell never holds, nor for a control byte, which is looked for anyway.
-inline bool hatarolot_is_keres(char d) {
-  return d != ',' && static_cast<unsigned char>(d) >= 0x20;
-}
 
 /// The field of stored cell `c` at p, where 2 * c.size() + 2 bytes are free; returns its end.
 /// `egyetlen`: the only field of its row. A cell without a control byte (csv_jel among them),
@@ -190,3 +118,4 @@ void csv_fejet_ir(kimenet& k, char hatarolo, const std::vector<std::string>& nev
 
 /// A row of stored cells as CSV fields, each back in its own bytes, then '\n'.
 void csv_sort_ir(kimenet& k, char hatarolo, const std::vector<std::string_view>& cellak);
+

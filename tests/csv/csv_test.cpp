@@ -1,7 +1,9 @@
 // The CSV form: reading records into tables, the stored form of cells, writing a result back,
 // the join run over CSV tables against the table file, and the end-to-end folders of
 // tests/csv_cases (see CsvEsetek below).
-#include "csv/csv.h"
+#include "csv/cella.h"
+#include "csv/iro.h"
+#include "csv/olvaso.h"
 
 #include <gtest/gtest.h>
 
