@@ -15,7 +15,7 @@
 #include "futtatas.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
-#include "join/osszekapcsolas.h"
+#include "tablafajl/futtatas.h"
 #include "referencia.h"
 #include "tablafajl/olvaso.h"
 
@@ -119,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     std::string egyben;
     kimenet_cel cel;
     cel.memoria = &egyben;
-    const hibauzenet h = osszekapcsol(join_lista, tablak, cel, false);
+    beallitasok b;
+    b.szukitve = false;
+    const hibauzenet h = fajlba_ir(join_lista, tablak, cel, b);
     ellenoriz(h.has_value() == (e.kod != 0) && (!h || *h == e.uzenet) && egyben == kimenet);
   }
   ellenoriz(!e.uzenet.empty() && e.uzenet.back() == '!' &&

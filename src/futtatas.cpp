@@ -17,6 +17,7 @@
 #include "alap/kimenet.h"
 #include "alap/profil.h"
 #include "alap/szalak.h"
+#include "tablafajl/futtatas.h"
 #include "tablafajl/olvaso.h"
 #include "verzio.h"
 
@@ -88,18 +89,20 @@ constexpr const char* sugo =
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                                  figyelmeztetesek* figy) {
-  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel, true, figy)) return {1, std::move(*h)};
+                                  const beallitasok& b, figyelmeztetesek* figy) {
+  if (hibauzenet h = fajlba_ir(join_lista, tablak, cel, b, figy))
+    return {1, std::move(*h)};
   return {0, kesz};
 }
 
-futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet) {
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
+                                 const beallitasok& b) {
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak)) return {1, *h};
   kimenet_cel cel;
   cel.memoria = &kimenet;
-  return osszekapcsol_es_ir(join_lista, tablak, cel);
+  return osszekapcsol_es_ir(join_lista, tablak, cel, b);
 }
 
 namespace {
@@ -194,7 +197,7 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
   if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = argv[2];
-  return osszekapcsol_es_ir(join_lista, tablak, cel, figy);
+  return osszekapcsol_es_ir(join_lista, tablak, cel, beallitasok{}, figy);
 }
 
 // The CSV form: its files joined and the result written as CSV.

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "join/osszekapcsolas.h"
+#include "alap/beallitasok.h"
+#include "alap/figyelmeztetes.h"
+#include "alap/kimenet.h"
 #include "alap/tabla.h"
 
 struct futas_eredmeny {
@@ -19,13 +21,14 @@ struct futas_eredmeny {
 /// for osszekapcsol.
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                                  figyelmeztetesek* figy = nullptr);
+                                  const beallitasok& b, figyelmeztetesek* figy = nullptr);
 
 /// The most warnings a run shows; the rest are counted in one line.
 inline constexpr std::size_t figyelmeztetesek_korlatja = 10;
 
 /// A whole run over a table file held in memory; the output bytes land in `kimenet`.
-futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet);
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
+                                 const beallitasok& b = {});
 
 /// The program itself: prints the run's message and returns its exit status.
 int futtat(int argc, char** argv);

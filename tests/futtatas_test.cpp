@@ -252,18 +252,17 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
   const auto futtat_igy = [](const std::string& be, std::size_t szalak, std::size_t sorai,
                              std::uint64_t korlat) {
     szalak_beallit(szalak);
-    eredmeny_darab_sorai = sorai;
-    eredmeny_darab_korlat = korlat;
+    beallitasok b;
+    b.szalak = szalak;
+    b.eredmeny_darab_sorai = sorai;
+    b.eredmeny_darab_korlat = korlat;
+    b.iras_darab_sorai = sorai;
     lanc_darab_sorai = sorai;
-    iras_darab_sorai = sorai;
     index_darab_sorai = sorai;
     std::string ki;
-    const futas_eredmeny f = memoriaban_futtat(be, ki);
+    const futas_eredmeny f = memoriaban_futtat(be, ki, b);
     szalak_beallit(0);
-    eredmeny_darab_sorai = 4096;
-    eredmeny_darab_korlat = std::uint64_t{4} << 20;
     lanc_darab_sorai = 16384;
-    iras_darab_sorai = 32768;
     index_darab_sorai = 65536;
     return std::pair(f.uzenet, ki);
   };

@@ -17,7 +17,6 @@
 struct kimenet_cel {
   std::string utvonal;
   std::string* memoria = nullptr;
-  char csv = 0;  // not 0: the result alone, as CSV with this delimiter
 };
 
 inline constexpr std::size_t kimenet_puffer = std::size_t{1} << 20;

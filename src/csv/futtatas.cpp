@@ -97,6 +97,6 @@ hibauzenet csv_futtat(const csv_parancs& p) {
   }
   kimenet_cel cel;
   cel.utvonal = p.kimenet;
-  cel.csv = kimeneti_hatarolo(p);
-  return osszekapcsol(p.fajlok, tablak, cel);
+  const beallitasok b;
+  return osszekapcsol(p.fajlok, tablak, cel, csv_iro{kimeneti_hatarolo(p), b.csv_sor_puffere}, b);
 }

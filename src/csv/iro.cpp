@@ -60,8 +60,10 @@ char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen) {
   return p;
 }
 
-void csv_sort_ir(kimenet& k, char d, const std::vector<std::string_view>& cellak) {
-  if (csv_sort_helyben_ir(k, d, cellak.size(), [&](std::size_t i) { return cellak[i]; })) return;
+void csv_sort_ir(kimenet& k, char d, const std::vector<std::string_view>& cellak,
+                 std::size_t puffer) {
+  if (csv_sort_helyben_ir(k, d, cellak.size(), [&](std::size_t i) { return cellak[i]; }, puffer))
+    return;
   // A row too long for the buffer, or one without cells.
   std::string mezo;
   for (std::size_t i = 0; i < cellak.size(); ++i) {

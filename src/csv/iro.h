@@ -13,11 +13,6 @@
 #include "alap/tabla.h"
 #include "csv/cella.h"
 
-/// Rows whose fields can take up to this many bytes (see csv_sor_merete) are written straight
-/// into the output buffer, longer ones field by field through it; at most kimenet_puffer. A
-/// variable so that tests can send every row the long way.
-inline std::size_t csv_sor_puffere = kimenet_puffer;
-
 /// The most bytes a row of stored cells `hossz` bytes long in all, `db` cells, can take as CSV:
 /// every byte a doubled quote, every field quoted, a delimiter or '\n' behind each.
 constexpr std::size_t csv_sor_merete(std::size_t hossz, std::size_t db) {
@@ -94,13 +89,15 @@ void csv_sort_helyben_ir(char*& p, char d, std::size_t db, Cella& cella) {
 }
 
 /// A row of `db` stored cells, cella(i) the i-th, as CSV fields straight into the buffer;
-/// false, with nothing written, when it may not fit there (see csv_sor_puffere) or has no cell.
+/// false, with nothing written, when it may take more than `puffer` bytes (see csv_sor_merete)
+/// or more than the buffer holds, or has no cell.
 template <class Cella>
-bool csv_sort_helyben_ir(kimenet& k, char d, std::size_t db, Cella&& cella) {
+bool csv_sort_helyben_ir(kimenet& k, char d, std::size_t db, Cella&& cella,
+                         std::size_t puffer = kimenet_puffer) {
   std::size_t hossz = 0;
   for (std::size_t i = 0; i < db; ++i) hossz += cella(i).size();
   const std::size_t legfeljebb = csv_sor_merete(hossz, db);
-  if (db == 0 || legfeljebb > csv_sor_puffere || legfeljebb > kimenet_puffer) return false;
+  if (db == 0 || legfeljebb > puffer || legfeljebb > kimenet_puffer) return false;
   char* const eleje = helyet_ad(k, legfeljebb);
   char* p = eleje;
   if (hatarolot_is_keres(d)) {
@@ -116,6 +113,29 @@ bool csv_sort_helyben_ir(kimenet& k, char d, std::size_t db, Cella&& cella) {
 /// A header line: the names as CSV fields, then '\n'.
 void csv_fejet_ir(kimenet& k, char hatarolo, const std::vector<std::string>& nevek);
 
-/// A row of stored cells as CSV fields, each back in its own bytes, then '\n'.
-void csv_sort_ir(kimenet& k, char hatarolo, const std::vector<std::string_view>& cellak);
+/// A row of stored cells as CSV fields, each back in its own bytes, then '\n'; straight into
+/// the buffer where it may take at most `puffer` bytes (see csv_sort_helyben_ir).
+void csv_sort_ir(kimenet& k, char hatarolo, const std::vector<std::string_view>& cellak,
+                 std::size_t puffer = kimenet_puffer);
+
+/// The writer of a run's result as CSV with the delimiter `hatarolo`: its header, then its
+/// rows; nothing before them. Rows that may take more than `sor_puffere` bytes go field by
+/// field through the buffer (tests send every row that way).
+struct csv_iro {
+  char hatarolo = ',';
+  std::size_t sor_puffere = kimenet_puffer;
+
+  void kezd(kimenet&) const {}
+  bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
+    csv_fejet_ir(k, hatarolo, nevek);
+    return true;
+  }
+  template <class Cella>
+  void sort_ir(kimenet& k, std::size_t db, Cella&& cella) const {
+    if (csv_sort_helyben_ir(k, hatarolo, db, cella, sor_puffere)) return;
+    std::vector<std::string_view> cellak(db);
+    for (std::size_t i = 0; i < db; ++i) cellak[i] = cella(i);
+    csv_sort_ir(k, hatarolo, cellak, sor_puffere);
+  }
+};
 

@@ -1,6 +1,6 @@
-// The join run: the entries found, the reduction asked for, the chain grown step by step, the
-// input tables written and the last step handed the output; and the messages and warnings
-// that name what failed or surprised.
+// The join run up to its last step: the entries found, the reduction asked for, the chain
+// grown step by step and the last step prepared; and the messages and warnings that name
+// what failed or surprised.
 #include "join/osszekapcsolas.h"
 
 #include <algorithm>
@@ -8,15 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "csv/iro.h"
-#include "join/eredmeny.h"
 #include "alap/haladas.h"
-#include "alap/kimenet.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
 #include "alap/profil.h"
 #include "join/szukites.h"
-#include "tablafajl/iro.h"
 #include "alap/uzenet.h"
 
 namespace {
@@ -106,112 +102,135 @@ std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb)
   return rovid_eredmenysor_uzenet(lanc_sor_forrasa(bal, h.sor));
 }
 
-}  // namespace
-
-hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
-                        const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve,
-                        figyelmeztetesek* figy) {
-  haladas_szakasz(szakasz::osszekapcsolas);
+// The entries' tables up to the first that is missing; that one is named when the run gets to
+// it.
+std::vector<const tabla*> bejegyzesek_tablai(const std::vector<std::string>& join_lista,
+                                             const std::vector<tabla>& tablak) {
   std::unordered_map<std::string_view, const tabla*, szoveg_hash> elso_ilyen;
   elso_ilyen.reserve(tablak.size());
   for (const tabla& t : tablak) elso_ilyen.try_emplace(t.nev, &t);
-  // The entries' tables up to the first that is missing; that one is named when the run gets to it.
   std::vector<const tabla*> b;
   for (const std::string& nev : join_lista) {
     const auto talalt = elso_ilyen.find(nev);
     if (talalt == elso_ilyen.end()) break;
     b.push_back(talalt->second);
   }
-  if (figy != nullptr) szelesseget_figyel(b, *figy);
+  return b;
+}
 
-  utolso_lepes u;
-  std::unique_ptr<tabla> koztes;  // a long chain turned into a table, which u.bal starts from
+// The run's state from step to step: the entries' tables, the reduction if there is one, and
+// the chain so far.
+struct futas {
+  const std::vector<std::string>& join_lista;
+  const std::vector<tabla>& tablak;
+  const beallitasok& b;
+  figyelmeztetesek* figy;
+  std::vector<const tabla*> bejegyzesek;
+  std::optional<szukites> sz;
+  osszekapcsolt& ki;
+};
+
+// A join of two needs no reduction: it makes no rows that a later step could drop. Row
+// numbers of a table too large to number are refused by the step that reaches it.
+void szukitest_dont(futas& f) {
+  const std::size_t korlat = f.b.sorszam_korlat;
+  const bool szamozhato =
+      std::all_of(f.bejegyzesek.begin(), f.bejegyzesek.end(),
+                  [&](const tabla* t) { return sorok_szama(t->sorok) <= korlat; });
+  if (f.b.szukitve && szamozhato && f.bejegyzesek.size() == f.join_lista.size() &&
+      f.bejegyzesek.size() >= 3) {
+    profil_pont("szukites");
+    f.sz = szukit(f.bejegyzesek);
+  }
+}
+
+// Prepares step i, the join of the chain with entry i. After the reduction no row is short,
+// so such a step only pairs and indexes what is left. A step of the chain reads the right
+// rows' text only to compare keys, the last step reads it anyway to write the rows: only the
+// former keeps short keys as words.
+join_akadaly lepest_elokeszit(futas& f, std::size_t i, join_terv& terv) {
+  const bool szavakkal = i + 1 < f.join_lista.size();
+  const lanc& bal = f.ki.u.bal;
+  const tabla& jobb = *f.bejegyzesek[i];
+  if (!f.sz) return join_elokeszit(bal, jobb, terv, szavakkal);
+  if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) return {std::nullopt, t};
+  join_parokat_keres(bal, jobb, terv);
+  join_indexel(jobb, terv, sorai_ha_kevesebb(*f.sz, i), szavakkal);
+  return {};
+}
+
+// Each row of a chain is assembled from all its tables; a long chain becomes a table, and the
+// names and the map of their first places go on with it, not found again.
+void hosszu_lancot_tablava(osszekapcsolt& ki) {
+  if (ki.u.bal.tablak.size() < 8) return;
+  auto uj = std::make_unique<tabla>(lancot_tablava(ki.u.bal));
+  oszlopnevek nevek = std::move(ki.u.bal.oszlopok);
+  ki.u.bal = lanc_tablabol(*uj, false);
+  ki.u.bal.oszlopok = std::move(nevek);
+  ki.koztes = std::move(uj);
+}
+
+// The chain grown by every entry but the last, one plan for every step, so that each index
+// reuses the memory of the one before; the plan is left for the last step.
+hibauzenet lancot_novel(futas& f, join_terv& terv) {
+  for (std::size_t i = 1; i + 1 < f.join_lista.size(); ++i) {
+    if (i >= f.bejegyzesek.size()) return hianyzo_tabla(f.join_lista[i], f.tablak);
+    profil_pont("index", i);
+    if (const join_akadaly h = lepest_elokeszit(f, i, terv))
+      return join_hiba(h, f.ki.u.bal, *f.bejegyzesek[i]);
+    szorzatot_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.figy);
+    profil_pont("lanc lepese", i);
+    f.ki.u.bal = lancot_bovit(f.ki.u.bal, *f.bejegyzesek[i], terv);
+    hosszu_lancot_tablava(f.ki);
+  }
+  return {};
+}
+
+// The last step prepared: the join of the chain with the last entry, or the one entry alone;
+// and the ordering of the columns checked against short rows.
+hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
+  utolso_lepes& u = f.ki.u;
+  if (f.join_lista.size() == 1) {
+    u.oszlopok = u.bal.oszlopok;
+  } else {
+    if (f.bejegyzesek.size() < f.join_lista.size())
+      return hianyzo_tabla(f.join_lista.back(), f.tablak);
+    u.jobb = f.bejegyzesek.back();
+    u.terv = std::move(terv);
+    profil_pont("index", f.bejegyzesek.size() - 1);
+    if (const join_akadaly h = lepest_elokeszit(f, f.bejegyzesek.size() - 1, u.terv))
+      return join_hiba(h, u.bal, *u.jobb);
+    szorzatot_figyel(u.bal, *u.jobb, u.terv, f.figy);
+    u.oszlopok = u.terv.oszlopok;
+  }
+  if (const std::optional<sor_forrasa> r = rovid_eredmeny_sort_keres(u))
+    return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], r->sor)
+                             : rovid_eredmenysor_uzenet(*r);
+  // From here on the right rows are only read.
+  if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv);
+  return {};
+}
+
+}  // namespace
+
+hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
+                                  const std::vector<tabla>& tablak, const beallitasok& b,
+                                  figyelmeztetesek* figy, osszekapcsolt& ki) {
+  haladas_szakasz(szakasz::osszekapcsolas);
+  futas f{join_lista, tablak, b, figy, bejegyzesek_tablai(join_lista, tablak), {}, ki};
+  if (figy != nullptr) szelesseget_figyel(f.bejegyzesek, *figy);
   if (!join_lista.empty()) {
-    // A join of two needs no reduction: it makes no rows that a later step could drop.
-    std::optional<szukites> sz;
-    // Row numbers of a table too large to number are refused by the step that reaches it.
-    const bool szamozhato = std::all_of(
-        b.begin(), b.end(), [](const tabla* t) { return sorok_szama(t->sorok) <= sorszam_korlat; });
-    if (szukitve && szamozhato && b.size() == join_lista.size() && b.size() >= 3) {
-      profil_pont("szukites");
-      sz = szukit(b);
-    }
-    // After the reduction no row is short, so a step only pairs and indexes what is left.
-    // A step of the chain reads the right rows' text only to compare keys, the last step
-    // reads it anyway to write the rows: only the former keeps short keys as words.
-    const auto elokeszit = [&](std::size_t i, join_terv& terv) -> join_akadaly {
-      const bool szavakkal = i + 1 < join_lista.size();
-      if (!sz) return join_elokeszit(u.bal, *b[i], terv, szavakkal);
-      if (const tabla* t = tul_sok_soros_tabla(u.bal, *b[i])) return {std::nullopt, t};
-      join_parokat_keres(u.bal, *b[i], terv);
-      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i), szavakkal);
-      return {};
-    };
-    if (b.empty()) return hianyzo_tabla(join_lista[0], tablak);
-    u.bal =
-        sz && sz->sorai[0] ? lanc_soraibol(*b[0], std::move(*sz->sorai[0])) : lanc_tablabol(*b[0]);
-    // One plan for every step, so that each index reuses the memory of the one before.
+    szukitest_dont(f);
+    if (f.bejegyzesek.empty()) return hianyzo_tabla(join_lista[0], tablak);
+    const tabla& elso = *f.bejegyzesek[0];
+    ki.u.bal = f.sz && f.sz->sorai[0] ? lanc_soraibol(elso, std::move(*f.sz->sorai[0]))
+                                      : lanc_tablabol(elso);
     join_terv terv;
-    for (std::size_t i = 1; i + 1 < join_lista.size(); ++i) {
-      if (i >= b.size()) return hianyzo_tabla(join_lista[i], tablak);
-      profil_pont("index", i);
-      if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
-      szorzatot_figyel(u.bal, *b[i], terv, figy);
-      profil_pont("lanc lepese", i);
-      u.bal = lancot_bovit(u.bal, *b[i], terv);
-      // Each row of a chain is assembled from all its tables; a long chain becomes a table.
-      if (u.bal.tablak.size() >= 8) {
-        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
-        // The names and the map of their first places go on with the table, not found again.
-        oszlopnevek nevek = std::move(u.bal.oszlopok);
-        u.bal = lanc_tablabol(*uj, false);
-        u.bal.oszlopok = std::move(nevek);
-        koztes = std::move(uj);
-      }
-    }
-    if (join_lista.size() == 1) {
-      u.oszlopok = u.bal.oszlopok;
-    } else {
-      if (b.size() < join_lista.size()) return hianyzo_tabla(join_lista.back(), tablak);
-      u.jobb = b.back();
-      u.terv = std::move(terv);
-      profil_pont("index", b.size() - 1);
-      if (const join_akadaly h = elokeszit(b.size() - 1, u.terv))
-        return join_hiba(h, u.bal, *u.jobb);
-      szorzatot_figyel(u.bal, *u.jobb, u.terv, figy);
-      u.oszlopok = u.terv.oszlopok;
-    }
-    if (const std::optional<sor_forrasa> f = rovid_eredmeny_sort_keres(u))
-      return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], f->sor)
-                               : rovid_eredmenysor_uzenet(*f);
-    // From here on the right rows are only read.
-    if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv);
+    if (hibauzenet h = lancot_novel(f, terv)) return h;
+    if (hibauzenet h = utolso_lepest_keszit(f, std::move(terv))) return h;
   }
-
-  const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);
-  std::vector<std::string> rendezett(u.oszlopok.size());
-  for (std::size_t j = 0; j < sorrend.size(); ++j) rendezett[j] = u.oszlopok[sorrend[j]];
-
-  kimenet k;
-  if (cel.memoria != nullptr) {
-    memoriaba_nyit(k, *cel.memoria);
-  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
-    return h;
-  }
-  haladas_szakasz(szakasz::iras);
-  if (cel.csv != 0) {
-    csv_fejet_ir(k, cel.csv, rendezett);
-    profil_pont("utolso lepes es iras");
-    eredmenyt_ir(k, u, sorrend, cel.csv);
-    return kimenet_zar(k);
-  }
-  profil_pont("bemeneti tablak irasa");
-  join_listat_ir(k, join_lista);
-  for (const tabla& t : tablak) tablat_ir(k, t);
-  if (!rendezett.empty()) {
-    tablafejet_ir(k, "result", rendezett);
-    profil_pont("utolso lepes es iras");
-    eredmenyt_ir(k, u, sorrend, 0);
-  }
-  return kimenet_zar(k);
+  ki.sorrend = rendez_sorrend(ki.u.oszlopok);
+  ki.oszlopok.resize(ki.sorrend.size());
+  for (std::size_t j = 0; j < ki.sorrend.size(); ++j) ki.oszlopok[j] = ki.u.oszlopok[ki.sorrend[j]];
+  return {};
 }

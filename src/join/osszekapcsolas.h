@@ -1,26 +1,58 @@
 #pragma once
 // The join run: finds the tables of the join list, drops from each entry the rows that take
-// part in no result row, joins the entries from left to right and streams the last join, its
-// columns ordered by name, into the writer behind the join list and every input table. It
-// names what failed; the driver turns that into the run's outcome and prints it.
+// part in no result row, joins the entries from left to right, and hands the last join, its
+// columns ordered by name, to the writer of the run's form. It names what failed; the driver
+// turns that into the run's outcome and prints it.
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "join/eredmeny.h"
+#include "alap/beallitasok.h"
 #include "alap/figyelmeztetes.h"
+#include "alap/haladas.h"
 #include "alap/kimenet.h"
+#include "alap/profil.h"
 #include "alap/tabla.h"
+#include "join/eredmeny.h"
 
-/// The join run and the writing over tables already read: nothing when every byte is
-/// written, else the message. The output is opened only once the run can no longer fail but
-/// by a failing write, and the last join streams into it. `szukitve` false keeps every row of
-/// every entry, as the run that the reduced one agrees with byte for byte. Where `figy` is
-/// given, rows of another width than their header in the entries and steps that pair no
-/// column are added to it.
+/// A run joined up to its last step, which is written as its rows are made.
+struct osszekapcsolt {
+  utolso_lepes u;
+  std::vector<std::size_t> sorrend;     // the result's columns in written order
+  std::vector<std::string> oszlopok;    // their names, in that order
+  std::unique_ptr<tabla> koztes;        // a long chain turned into a table, which u.bal reads
+};
+
+/// Everything of the run that can fail but the writing: nothing when `ki` holds the last
+/// step, else the message. `b.szukitve` false keeps every row of every entry, as the run that
+/// the reduced one agrees with byte for byte. Where `figy` is given, rows of another width
+/// than their header in the entries and steps that pair no column are added to it.
+hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
+                                  const std::vector<tabla>& tablak, const beallitasok& b,
+                                  figyelmeztetesek* figy, osszekapcsolt& ki);
+
+/// The join run and the writing: nothing when every byte is written, else the message. The
+/// output is opened only once the run can no longer fail but by a failing write; then `iro`
+/// writes what precedes the result and its header, and the last join streams into it.
+template <eredmeny_iro Iro>
 hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
-                        const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                        bool szukitve = true, figyelmeztetesek* figy = nullptr);
+                        const std::vector<tabla>& tablak, const kimenet_cel& cel, const Iro& iro,
+                        const beallitasok& b, figyelmeztetesek* figy = nullptr) {
+  osszekapcsolt o;
+  if (hibauzenet h = osszekapcsolast_tervez(join_lista, tablak, b, figy, o)) return h;
+  kimenet k;
+  if (cel.memoria != nullptr) {
+    memoriaba_nyit(k, *cel.memoria);
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+    return h;
+  }
+  haladas_szakasz(szakasz::iras);
+  iro.kezd(k);
+  if (iro.fejet_ir(k, o.oszlopok)) {
+    profil_pont("utolso lepes es iras");
+    eredmenyt_ir(k, iro, o.u, o.sorrend, b);
+  }
+  return kimenet_zar(k);
+}

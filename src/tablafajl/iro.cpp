@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "alap/profil.h"
 #include "alap/szalak.h"
 
 void szoveget_ir(kimenet& k, std::string_view szoveg) {
@@ -51,7 +52,8 @@ void sorokat_ir(kimenet& k, const sortar& sorok, std::size_t eleje, std::size_t 
 void mindet_ir(kimenet& k, const std::vector<std::string>& join_lista,
                const std::vector<tabla>& tablak, const tabla& eredmeny) {
   join_listat_ir(k, join_lista);
-  for (const tabla& t : tablak) tablat_ir(k, t);
+  const beallitasok b;
+  for (const tabla& t : tablak) tablat_ir(k, t, b);
   if (!eredmeny.oszlopok.empty()) {
     tablafejet_ir(k, eredmeny.nev, eredmeny.oszlopok);
     sorokat_ir(k, eredmeny.sorok, 0, sorok_szama(eredmeny.sorok));
@@ -69,21 +71,21 @@ struct sorok_darabja {
 
 }  // namespace
 
-void tablat_ir(kimenet& k, const tabla& t) {
+void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b) {
   tablafejet_ir(k, t.nev, t.oszlopok);
-  const std::size_t n = sorok_szama(t.sorok);
-  const std::size_t darabok = (n + iras_darab_sorai - 1) / iras_darab_sorai;
-  if (szalak_szama() <= 1 || darabok < 2) {
+  const std::size_t n = sorok_szama(t.sorok), darab_sorai = b.iras_darab_sorai;
+  const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
+  if (szalak_szama(b.szalak) <= 1 || darabok < 2) {
     sorokat_ir(k, t.sorok, 0, n);
   } else {
     // The rows are put into their written form on the workers, a piece at a time, while this
     // thread writes the pieces before them.
     sorrendben<sorok_darabja>(
-        darabok,
+        b.szalak, darabok,
         [&](std::size_t i, sorok_darabja& d) {
           d.bajtok.clear();
           memoriaba_nyit(d.k, d.bajtok);
-          sorokat_ir(d.k, t.sorok, i * iras_darab_sorai, std::min(n, (i + 1) * iras_darab_sorai));
+          sorokat_ir(d.k, t.sorok, i * darab_sorai, std::min(n, (i + 1) * darab_sorai));
           kimenet_zar(d.k);
         },
         [&](std::size_t, sorok_darabja& d) {
@@ -112,14 +114,6 @@ void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak) {
   sortores(k);
 }
 
-hibauzenet fajlba_ir(const std::string& utvonal, const std::vector<std::string>& join_lista,
-                     const std::vector<tabla>& tablak, const tabla& eredmeny) {
-  kimenet k;
-  if (hibauzenet h = kimenet_nyit(k, utvonal)) return h;
-  mindet_ir(k, join_lista, tablak, eredmeny);
-  return kimenet_zar(k);
-}
-
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const tabla& eredmeny) {
   std::string cel;
@@ -128,4 +122,16 @@ std::string szovegbe_ir(const std::vector<std::string>& join_lista,
   mindet_ir(k, join_lista, tablak, eredmeny);
   kimenet_zar(k);
   return cel;
+}
+
+void tablafajl_iro::kezd(kimenet& k) const {
+  profil_pont("bemeneti tablak irasa");
+  join_listat_ir(k, join_lista);
+  for (const tabla& t : tablak) tablat_ir(k, t, b);
+}
+
+bool tablafajl_iro::fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
+  if (nevek.empty()) return false;
+  tablafejet_ir(k, "result", nevek);
+  return true;
 }

@@ -1,13 +1,15 @@
 #pragma once
-// The table file's writer (`fajlba_ir`): the join list, the tables and the result in the
+// The table file's writer: the join list, the tables and the result in the
 // file's layout, every line break written as CR LF, into the output sink. What is read back
 // is the reader's (tablafajl); where the bytes go and when the file is replaced, the sink's.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "alap/kimenet.h"
 #include "alap/tabla.h"
 
@@ -25,21 +27,55 @@ void join_listat_ir(kimenet& k, const std::vector<std::string>& join_lista);
 /// A table's header line: name, "(", the column names joined by ", ", ")".
 void tablafejet_ir(kimenet& k, std::string_view nev, const std::vector<std::string>& oszlopok);
 
-/// Rows per piece when a table's rows are put into their written form on the workers; a
-/// variable so that tests can send small tables down that path.
-inline std::size_t iras_darab_sorai = 32768;
-
-/// An input table: header, rows, and the empty line after it.
-void tablat_ir(kimenet& k, const tabla& t);
+/// An input table: header, rows, and the empty line after it; a large table's rows are put
+/// into their written form on the workers, b.iras_darab_sorai rows a piece.
+void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b);
 
 /// One row: its cells joined by ','. The byte behind each cell must be readable, as it is for
 /// cells of stored rows (a ',' or the row's '\n').
 void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak);
 
-/// Writes the join list, every table and the result (left out when it has no columns).
-hibauzenet fajlba_ir(const std::string& utvonal, const std::vector<std::string>& join_lista,
-                     const std::vector<tabla>& tablak, const tabla& eredmeny);
-
-/// The same layout as fajlba_ir, as bytes in memory.
+/// The join list, every table and the result (left out when it has no columns), as the bytes
+/// of a table file in memory.
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const tabla& eredmeny);
+
+/// The writer of a run's result as the table file: the join list and every input table, then
+/// the table "result", left out when it has no columns.
+struct tablafajl_iro {
+  const std::vector<std::string>& join_lista;
+  const std::vector<tabla>& tablak;
+  const beallitasok& b;
+
+  void kezd(kimenet& k) const;
+  bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const;
+
+  /// One row of db cells, cella(i) the i-th, joined by ','. Straight into the buffer where
+  /// it fits there, which is nearly always.
+  template <class Cella>
+  void sort_ir(kimenet& k, std::size_t db, Cella&& cella) const {
+    std::size_t hossz = db + 2;
+    for (std::size_t i = 0; i < db; ++i) hossz += cella(i).size();
+    if (hossz > kimenet_puffer) {
+      for (std::size_t i = 0; i < db; ++i) {
+        if (i > 0) nyersen_ir(k, ",");
+        nyersen_ir(k, cella(i));
+      }
+      sortores(k);
+      return;
+    }
+    char* const eleje = helyet_ad(k, hossz);
+    char* p = eleje;
+    for (std::size_t i = 0; i < db; ++i) {
+      const std::string_view c = cella(i);
+      std::memcpy(p, c.data(), c.size());
+      p += c.size();
+      *p++ = ',';
+    }
+    // The ',' behind the last cell becomes the line break.
+    if (db > 0) --p;
+    *p++ = '\r';
+    *p++ = '\n';
+    k.hossz += static_cast<std::size_t>(p - eleje);
+  }
+};

@@ -355,20 +355,14 @@ TEST(CsvIras, RandomBytesGoThroughWritingAndReadingUnchanged) {
   }
 }
 
-struct sor_puffere {
-  std::size_t regi = csv_sor_puffere;
-  explicit sor_puffere(std::size_t n) { csv_sor_puffere = n; }
-  ~sor_puffere() { csv_sor_puffere = regi; }
-};
-
 // The bytes of rows of stored cells written by csv_sort_ir, straight into the buffer or, with
-// csv_sor_puffere at 0, field by field through it.
+// a row buffer of 0 bytes, field by field through it.
 std::string sorokkent(char d, const std::vector<lista>& sorok, bool hosszan) {
-  const sor_puffere p(hosszan ? 0 : csv_sor_puffere);
   std::string ki;
   kimenet k;
   memoriaba_nyit(k, ki);
-  for (const lista& sor : sorok) csv_sort_ir(k, d, {sor.begin(), sor.end()});
+  for (const lista& sor : sorok)
+    csv_sort_ir(k, d, {sor.begin(), sor.end()}, hosszan ? 0 : kimenet_puffer);
   kimenet_zar(k);
   return ki;
 }
@@ -508,17 +502,12 @@ egyszeru_tabla tablafajl_eredmenye(const std::string& ki) {
   return e;
 }
 
-struct eredmeny_beallitas {
-  std::size_t regi = eredmeny_darab_sorai;
-  explicit eredmeny_beallitas(std::size_t n) { eredmeny_darab_sorai = n; }
-  ~eredmeny_beallitas() { eredmeny_darab_sorai = regi; }
-};
-
 TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
   std::mt19937 g(4180);
   const lista nevek = {"a", "b", "c", "d"};
   const lista ertekek = {"1", "2", "x\"y", "\"", "p q", "\xc3\xa9", "\t", ""};
-  const eredmeny_beallitas kis_darabok(3);
+  beallitasok kis_darabok;
+  kis_darabok.eredmeny_darab_sorai = 3;
   for (int proba = 0; proba < 150; ++proba) {
     std::vector<veletlen_tabla> tablak(1 + g() % 4);
     for (veletlen_tabla& t : tablak) {
@@ -531,7 +520,7 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
       }
     }
     std::string tablafajl_ki;
-    ASSERT_EQ(memoriaban_futtat(tablafajlkent(tablak), tablafajl_ki).kod, 0);
+    ASSERT_EQ(memoriaban_futtat(tablafajlkent(tablak), tablafajl_ki, kis_darabok).kod, 0);
     const egyszeru_tabla vart = tablafajl_eredmenye(tablafajl_ki);
 
     std::vector<tabla> csv_tablak;
@@ -546,8 +535,7 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     std::string csv_ki;
     kimenet_cel cel;
     cel.memoria = &csv_ki;
-    cel.csv = ',';
-    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel), std::nullopt);
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{','}, kis_darabok), std::nullopt);
     tabla eredmeny;
     ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny), std::nullopt) << csv_ki;
     EXPECT_EQ(eredmeny.oszlopok, vart.oszlopok) << tablafajlkent(tablak);
@@ -555,10 +543,8 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     // Rows written field by field give the same bytes as rows straight into the buffer.
     std::string hosszan_ki;
     cel.memoria = &hosszan_ki;
-    {
-      const sor_puffere hosszan(0);
-      ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel), std::nullopt);
-    }
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{',', 0}, kis_darabok),
+              std::nullopt);
     EXPECT_EQ(hosszan_ki, csv_ki);
   }
 }

@@ -1,4 +1,5 @@
 #include "join/osszekapcsolas.h"
+#include "tablafajl/futtatas.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,9 @@ kimenetel futtatva(const std::vector<std::string>& join_lista, const std::vector
   kimenetel k;
   kimenet_cel cel;
   cel.memoria = &k.bajtok;
-  k.uzenet = osszekapcsol(join_lista, tablak, cel, szukitve);
+  beallitasok b;
+  b.szukitve = szukitve;
+  k.uzenet = fajlba_ir(join_lista, tablak, cel, b);
   return k;
 }
 
