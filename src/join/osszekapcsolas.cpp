@@ -195,15 +195,20 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
   kimenet k;
   if (cel.memoria != nullptr) {
     memoriaba_nyit(k, *cel.memoria);
-  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal, beallitasok{})) {
     return h;
   }
+  const auto zar = [&k, &cel] {
+    hibauzenet h = kimenet_zar(k);
+    if (cel.olvaso_nelkul != nullptr) *cel.olvaso_nelkul = k.olvaso_nelkul;
+    return h;
+  };
   haladas_szakasz(szakasz::iras);
   if (cel.csv != 0) {
     csv_fejet_ir(k, cel.csv, rendezett);
     profil_pont("utolso lepes es iras");
     eredmenyt_ir(k, u, sorrend, cel.csv);
-    return kimenet_zar(k);
+    return zar();
   }
   profil_pont("bemeneti tablak irasa");
   join_listat_ir(k, join_lista);
@@ -213,5 +218,5 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     profil_pont("utolso lepes es iras");
     eredmenyt_ir(k, u, sorrend, 0);
   }
-  return kimenet_zar(k);
+  return zar();
 }

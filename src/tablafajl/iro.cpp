@@ -115,7 +115,7 @@ void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak) {
 hibauzenet fajlba_ir(const std::string& utvonal, const std::vector<std::string>& join_lista,
                      const std::vector<tabla>& tablak, const tabla& eredmeny) {
   kimenet k;
-  if (hibauzenet h = kimenet_nyit(k, utvonal)) return h;
+  if (hibauzenet h = kimenet_nyit(k, utvonal, beallitasok{})) return h;
   mindet_ir(k, join_lista, tablak, eredmeny);
   return kimenet_zar(k);
 }

@@ -22,15 +22,15 @@ std::vector<std::string> rendezve(std::vector<std::string> v) {
 // Both ways of writing a file (without a name until it is whole, or through a temporary file
 // beside it) replace the old file only at the end, keep its mode and leave nothing behind.
 TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
-  const bool nevtelen = nevtelen_fajllal;
   for (const bool mod : {true, false}) {
-    nevtelen_fajllal = mod;
+    beallitasok b;
+    b.nevtelen_fajllal = mod;
     segito::mappa m;
     const fs::path ki = m / "ki.txt";
     segito::kiir(ki, "regi");
     ASSERT_EQ(::chmod(ki.c_str(), 0640), 0);
     kimenet k;
-    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, ki, b), std::nullopt);
     nyersen_ir(k, "uj tartalom");
     kimenet_urit(k);
     EXPECT_EQ(segito::beolvas(ki), "regi") << mod;
@@ -45,18 +45,17 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
 
     // A new output gets a name of its own; an abandoned one leaves the old file alone.
     const fs::path uj = m / "uj.txt";
-    ASSERT_EQ(kimenet_nyit(k, uj), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, uj, b), std::nullopt);
     nyersen_ir(k, "x");
     ASSERT_EQ(kimenet_zar(k), std::nullopt);
     EXPECT_EQ(segito::beolvas(uj), "x") << mod;
-    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, ki, b), std::nullopt);
     nyersen_ir(k, "elvetve");
     kimenet_urit(k);
     kimenet_elvet(k);
     EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
     EXPECT_EQ(rendezve(m.nevek()), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
   }
-  nevtelen_fajllal = nevtelen;
 }
 
 }  // namespace
