@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,6 +59,27 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
     EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
     EXPECT_EQ(rendezve(m.nevek()), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
   }
+}
+
+// A pipe whose reader has gone ends the run by its signal, quietly; any other failed write is
+// a failure with its message. Only the sink can tell the two apart.
+TEST(Kimenet, AGoneReaderIsToldApartFromOtherFailedWrites) {
+  const auto regi = std::signal(SIGPIPE, SIG_IGN);
+  int cso[2];
+  ASSERT_EQ(::pipe(cso), 0);
+  ::close(cso[0]);
+  kimenet k;
+  ASSERT_EQ(kimenet_nyit(k, "/dev/fd/" + std::to_string(cso[1]), beallitasok{}), std::nullopt);
+  nyersen_ir(k, "x");
+  EXPECT_EQ(kimenet_zar(k), "A kimeneti fajl irasa nem sikerult!");
+  EXPECT_TRUE(k.olvaso_nelkul);
+  ::close(cso[1]);
+  std::signal(SIGPIPE, regi);
+
+  ASSERT_EQ(kimenet_nyit(k, "/dev/full", beallitasok{}), std::nullopt);
+  nyersen_ir(k, "x");
+  EXPECT_EQ(kimenet_zar(k), "A kimeneti fajl irasa nem sikerult: megtelt a lemez!");
+  EXPECT_FALSE(k.olvaso_nelkul);
 }
 
 }  // namespace
