@@ -99,7 +99,8 @@ def csv_bemenetek(sorok, csoport=4):
     eredmeny = [b"k,v,w\n"]
     for i in range(sorok):
         k = i // csoport
-        eredmeny += [b'%d,"a,%d",b%d\n' % (k, i, j) for j in range(k * csoport, min(sorok, (k + 1) * csoport))]
+        tars = range(k * csoport, min(sorok, (k + 1) * csoport))
+        eredmeny += [b'%d,"a,%d",b%d\n' % (k, i, j) for j in tars]
     return a, b, b"".join(eredmeny)
 
 
@@ -232,7 +233,8 @@ def csak_olvashato(tablajoin):
             ellenoriz(sorted(os.listdir(m)) == sorted(fajlok), os.listdir(m))
         finally:
             subprocess.call(["umount", m])
-    print("csak olvashato fajlrendszer: 6 futas, mind a fajlrendszert nevezi meg, semmi nem valtozott")
+    print("csak olvashato fajlrendszer: 6 futas, mind a fajlrendszert nevezi meg, "
+          "semmi nem valtozott")
     return 0
 
 
@@ -415,11 +417,13 @@ def csv_olvashatatlan_bemenet(tablajoin):
                               f"{fajlok} -> {ki}: {p.returncode} {p.stdout!r} {p.stderr!r}")
                     ellenoriz(p.stdout == b"" if ki == "-" else p.stderr == b"",
                               f"{fajlok} -> {ki}: {p.stdout[:50]!r} {p.stderr[:50]!r}")
-                    ellenoriz(olvas(os.path.join(m, "regi.csv")) == REGI, "a regi kimenet megvaltozott")
+                    ellenoriz(olvas(os.path.join(m, "regi.csv")) == REGI,
+                              "a regi kimenet megvaltozott")
                     ellenoriz(sorted(os.listdir(m)) == ["a.csv", "b.csv", "mappa", "regi.csv"],
                               f"{fajlok} -> {ki}: {sorted(os.listdir(m))}")
                     db += 1
-    print(f"CSV, olvashatatlan bemenet: {db} futas, mind a hibas fajlt nevezi meg, semmi nem irodott")
+    print(f"CSV, olvashatatlan bemenet: {db} futas, mind a hibas fajlt nevezi meg, "
+          "semmi nem irodott")
 
 
 def csv_kimenet_bemenetre(tablajoin):

@@ -40,7 +40,8 @@ TEST(Parancssor, ReadsEachFormIntoItsValue) {
       {{"--csv", "-o", "ki.csv", "a.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
       {{"--csv", "a.csv", "-oki.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
       {{"--csv", "--output=ki.csv", "a.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
-      {{"--csv", "a.csv", "--output", "ki.csv", "b.csv"}, csv, "", {"a.csv", "b.csv"}, 0, "ki.csv", ""},
+      {{"--csv", "a.csv", "--output", "ki.csv", "b.csv"},
+       csv, "", {"a.csv", "b.csv"}, 0, "ki.csv", ""},
       // A later option replaces an earlier one; an empty value is a value.
       {{"--csv", "-o", "x", "-o", "y", "a.csv"}, csv, "", {"a.csv"}, 0, "y", ""},
       {{"--csv", "--output=", "a.csv"}, csv, "", {"a.csv"}, 0, "", ""},

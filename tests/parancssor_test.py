@@ -274,7 +274,8 @@ class Figyelmeztetes(unittest.TestCase):
             vart = b"ID,id,x,y\n1,1,p,q\n"
             env = dict(os.environ)
             env.pop("TABLAJOIN_FIGYELMEZTETES", None)
-            kod, ki, terminal = terminalon_futtat(["--csv", "-o", "ki.csv", "a.csv", "b.csv"], d, env)
+            kod, ki, terminal = terminalon_futtat(["--csv", "-o", "ki.csv", "a.csv", "b.csv"], d,
+                                                  env)
             self.assertEqual((kod, ki), (0, b"Kesz!"))
             self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok)
             # With the result on standard output the message follows the warnings there.
@@ -386,6 +387,12 @@ class SzabvanyosFolyamok(unittest.TestCase):
                 r = hejjal(f'"$T" {opcio} >&-', self.dir)
                 self.assertEqual((r.returncode, r.stdout, r.stderr),
                                  (1, b"", b"A kimeneti fajl irasa nem sikerult!"))
+                # A reader gone is a pipe cut short: the run ends quietly by its signal.
+                olvaso, iro = os.pipe()
+                os.close(olvaso)
+                p = subprocess.run([BIN, opcio], stdout=iro, stderr=subprocess.PIPE, timeout=120)
+                os.close(iro)
+                self.assertEqual((p.returncode, p.stderr), (-signal.SIGPIPE, b""))
 
     def test_a_closed_standard_output_tells_the_failure_on_standard_error(self):
         with open(os.path.join(self.dir, "a.csv"), "wb") as f:
