@@ -12,86 +12,29 @@
 #include <exception>
 #include <new>
 
-#include "csv/futtatas.h"
 #include "alap/haladas.h"
 #include "alap/kimenet.h"
 #include "alap/profil.h"
 #include "alap/szalak.h"
 #include "tablafajl/futtatas.h"
+#include "csv/futtatas.h"
+#include "parancssor.h"
 #include "tablafajl/olvaso.h"
-#include "verzio.h"
 
 namespace {
 
 constexpr const char* kesz = "Kesz!";
-constexpr const char* hianyzo_parameter = "Hianyzo parameter!";
 constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
-
-constexpr const char* sugo =
-    "Hasznalat: tablajoin BEMENET KIMENET\n"
-    "           tablajoin --csv [-o KIMENET] [-d JEL] [--] FAJL...\n"
-    "           tablajoin -h | --help | --version\n"
-    "\n"
-    "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
-    "az azonos nevu oszlopaikon (natural join), az eredmeny oszlopait nev szerint\n"
-    "rendezi, es a KIMENET fajlba irja a join listat, minden bemeneti tablat es\n"
-    "utolsokent az eredmenyt \"result\" neven.\n"
-    "\n"
-    "A fajl ures sorokkal elvalasztott blokkokbol all. Az elso blokk a join lista,\n"
-    "a tobbi egy-egy tabla: a fejlec NEV(oszlop, ...), alatta soronkent a vesszovel\n"
-    "elvalasztott cellak. Idezojel nincs; az oszlopnevek es a cellak szelerol csak a\n"
-    "szokozok vagodnak le.\n"
-    "\n"
-    "  join(A, B)\n"
-    "\n"
-    "  A(x, k)\n"
-    "  p, 1\n"
-    "\n"
-    "  B(k, a)\n"
-    "  1, m\n"
-    "\n"
-    "Egyetlen uzenet a szabvanyos kimeneten, sortores nelkul:\n"
-    "  Kesz!               kilepesi kod 0: a kimenet elkeszult\n"
-    "  Hianyzo parameter!  kilepesi kod 2: nem ket parameter\n"
-    "  minden mas uzenet   kilepesi kod 1: a bemenet hibas vagy nem olvashato, vagy\n"
-    "                      a kimenet nem irhato; a kimeneti fajl ilyenkor valtozatlan\n"
-    "\n"
-    "Figyelmeztetes a szabvanyos hibakimeneten (terminalon, vagy ha\n"
-    "TABLAJOIN_FIGYELMEZTETES=1), ahol a formatum szabalya talan mast tesz, mint amit\n"
-    "a fajl iroja gondolt: a fejlecnel tobb vagy kevesebb cellas sor, tobb sorra tort\n"
-    "fejlec, kozos oszlop nelkuli lepes (szorzat), szokoz vagy BOM a tablanev szelen,\n"
-    "csak szokozokbol allo sor, 0x1A a fajl kozepen, ket azonos nevu tabla. A\n"
-    "kimenetet, az uzenetet es a kilepesi kodot nem valtoztatja.\n"
-    "\n"
-    "A \"-\" bemenet a szabvanyos bemenet, a \"-\" kimenet a szabvanyos kimenet; a\n"
-    "/dev/stdout es a /dev/fd/N utvonalak a mar megnyitott leiroba irnak. Ilyenkor az\n"
-    "uzenet a szabvanyos hibakimenetre kerul. A \"-\" nevu fajl: ./-\n"
-    "\n"
-    "  gen | tablajoin - out.txt\n"
-    "  tablajoin in.txt - | next-step\n"
-    "\n"
-    "A --csv alak (harom vagy tobb parameter) CSV fajlokat kapcsol ossze: minden FAJL\n"
-    "a join lista egy eleme, sorrendben; az elso rekord a fejlec. A kimenet csak az\n"
-    "eredmeny CSV-kent, a szabvanyos kimenetre, ha nincs -o (az uzenet ekkor a\n"
-    "szabvanyos hibakimenetre kerul).\n"
-    "  -o, --output=KIMENET    a kimeneti fajl, ugyanazokkal a garanciakkal\n"
-    "  -d, --delimiter=JEL     elvalaszto minden fajlhoz; '\\t' a tabulator. Alapbol\n"
-    "                          vesszo, .tsv es .tab nevu fajlnal tabulator\n"
-    "  --                      a kapcsolok vege\n"
-    "Idezett mezoben lehet elvalaszto, sortores es \"\" (egy idezojel); a szokozok\n"
-    "megmaradnak.\n"
-    "\n"
-    "  tablajoin --csv -o ki.csv airports.csv runways.csv\n"
-    "\n"
-    "Reszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n";
 
 }  // namespace
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
-                                  const std::vector<tabla>& tablak, const kimenet_cel& cel,
+                                  const std::vector<tabla>& tablak, kimenet_cel cel,
                                   const beallitasok& b, figyelmeztetesek* figy) {
+  bool olvaso_nelkul = false;
+  cel.olvaso_nelkul = &olvaso_nelkul;
   if (hibauzenet h = fajlba_ir(join_lista, tablak, cel, b, figy))
-    return {1, std::move(*h)};
+    return {1, std::move(*h), false, olvaso_nelkul};
   return {0, kesz};
 }
 
@@ -159,8 +102,8 @@ void megszakitasra_takarit() {
 // Warnings are shown where someone watches: on a terminal, or where TABLAJOIN_FIGYELMEZTETES
 // is 1 (0 turns them off on a terminal too); never where the output itself goes to standard
 // error.
-bool figyelmeztet(int argc, char** argv) {
-  if (argc != 3 || ugyanaz_a_fajl(argv[2], STDERR_FILENO)) return false;
+bool figyelmeztet(const std::string& kimenet) {
+  if (ugyanaz_a_fajl(kimenet, STDERR_FILENO)) return false;
   if (const char* v = std::getenv("TABLAJOIN_FIGYELMEZTETES")) {
     if (std::string_view(v) == "1") return true;
     if (std::string_view(v) == "0") return false;
@@ -181,30 +124,41 @@ void figyelmeztetest_ir(const figyelmeztetesek& figy) {
   }
 }
 
-futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
-  // Options count only alone: with two arguments "--help" is a file name like any other.
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
-    return {0, sugo, true};
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    return {0, "tablajoin " TABLAJOIN_VERZIO "\n", true};
-  }
-  if (argc != 3) return {2, hianyzo_parameter};
+futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
+                                   figyelmeztetesek* figy) {
   // A thread count that the caller got wrong is a wrong call, before anything is read.
   if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   profil_pont("olvasas");
-  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, figy)) return {1, *h};
+  if (hibauzenet h = fajlt_beolvas(p.bemenet, join_lista, tablak, figy)) return {1, *h};
   kimenet_cel cel;
-  cel.utvonal = argv[2];
-  return osszekapcsol_es_ir(join_lista, tablak, cel, beallitasok{}, figy);
+  cel.utvonal = p.kimenet;
+  return osszekapcsol_es_ir(join_lista, tablak, cel, b, figy);
 }
 
 // The CSV form: its files joined and the result written as CSV.
-futas_eredmeny csvvel_futtat(const csv_parancs& p) {
+futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmeztetesek* figy) {
   if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
-  if (hibauzenet h = csv_futtat(p)) return {1, std::move(*h)};
+  kimenet_cel cel;
+  cel.utvonal = p.kimenet;
+  bool olvaso_nelkul = false;
+  cel.olvaso_nelkul = &olvaso_nelkul;
+  if (hibauzenet h = csv_futtat(p.csv, cel, b, figy))
+    return {1, std::move(*h), false, olvaso_nelkul};
   return {0, kesz};
+}
+
+// The output's reader has gone (a pipe into head): the run ends quietly, by the signal of a
+// closed pipe, as other tools of a pipeline do.
+[[noreturn]] void csovel_veget_er() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t cso;
+  sigemptyset(&cso);
+  sigaddset(&cso, SIGPIPE);
+  ::pthread_sigmask(SIG_UNBLOCK, &cso, nullptr);
+  std::raise(SIGPIPE);
+  ::_exit(1);
 }
 
 }  // namespace
@@ -220,36 +174,50 @@ int futtat(int argc, char** argv) {
   megszakitasra_takarit();
   haladas_indul();
   uzenet_fd = STDOUT_FILENO;
-  csv_parancs csv;
-  const hibauzenet csv_hiba =
-      csv_hivas(argc, argv) ? csv_parancsot_olvas(argc, argv, csv) : std::nullopt;
-  const bool csv_futas = csv_hivas(argc, argv) && !csv_hiba;
-  if (argc == 3 || csv_futas) {
-    const std::string kimenet = csv_futas ? csv.kimenet : argv[2];
+  const parancs p = parancssort_olvas(argc, argv);
+  const bool futas = p.fajta == parancs_fajta::tablafajl || p.fajta == parancs_fajta::csv;
+  if (futas) {
     // Output on standard output: the message must not land behind its last row, and the
     // progress line must not land among the rows on a terminal.
-    if (ugyanaz_a_fajl(kimenet, STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
-    if (ugyanaz_a_fajl(kimenet, STDERR_FILENO)) haladas_kikapcsol();
+    if (ugyanaz_a_fajl(p.kimenet, STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
+    if (ugyanaz_a_fajl(p.kimenet, STDERR_FILENO)) haladas_kikapcsol();
   }
   figyelmeztetesek figy;
-  futas_eredmeny e = csv_hiba    ? futas_eredmeny{2, *csv_hiba}
-                     : csv_futas ? csvvel_futtat(csv)
-                                 : fajlokkal_futtat(argc, argv,
-                                                    figyelmeztet(argc, argv) ? &figy : nullptr);
+  figyelmeztetesek* const figy_ha = futas && figyelmeztet(p.kimenet) ? &figy : nullptr;
+  // The run's settings: the defaults; the thread count is TABLAJOIN_SZALAK's or the cores'.
+  const beallitasok b;
+  futas_eredmeny e{2, p.uzenet};
+  switch (p.fajta) {
+    case parancs_fajta::tablafajl:
+      e = tablafajllal_futtat(p, b, figy_ha);
+      break;
+    case parancs_fajta::csv:
+      e = csvvel_futtat(p, b, figy_ha);
+      break;
+    case parancs_fajta::szoveg:
+      e = {0, p.uzenet, true};
+      break;
+    case parancs_fajta::hibas:
+      break;
+  }
   haladas_torol();
   figyelmeztetest_ir(figy);
   profil_kiir();
-  if (e.kod != 0 && olvaso_nelkul) {
-    // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of
-    // a closed pipe, as other tools of a pipeline do.
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t cso;
-    sigemptyset(&cso);
-    sigaddset(&cso, SIGPIPE);
-    ::pthread_sigmask(SIG_UNBLOCK, &cso, nullptr);
-    std::raise(SIGPIPE);
+  if (e.kod != 0 && e.olvaso_nelkul) csovel_veget_er();
+  if (!mind_kiir(uzenet_fd, e.uzenet)) {
+    const int ok = errno;
+    if (ok == EPIPE && e.szoveg) csovel_veget_er();
+    // The usage text and the version are what those runs produce: failing to write them fails.
+    if (e.szoveg) {
+      e.kod = 1;
+      e.uzenet = iras_hibaja(ok);
+    }
+    // A failure that standard output cannot take (closed, full) is told where the caller
+    // still looks, as other tools tell their write errors; a reader gone wants no word.
+    if (e.kod != 0 && uzenet_fd == STDOUT_FILENO && ok != EPIPE &&
+        !mind_kiir(STDERR_FILENO, e.uzenet)) {
+      // Nothing is left to tell it with.
+    }
   }
-  // The usage text and the version are what those runs produce: failing to write them fails.
-  if (!mind_kiir(uzenet_fd, e.uzenet) && e.szoveg) e.kod = 1;
   return e.kod;
 }

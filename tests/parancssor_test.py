@@ -260,6 +260,38 @@ class Figyelmeztetes(unittest.TestCase):
             self.assertEqual(r.returncode, 0)
             self.assertNotIn(b"Figyelem", r.stderr)
 
+    def test_the_csv_form_shows_them_under_the_same_rule(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "a.csv"), "wb") as f:
+                f.write(b"ID,x\n1,p\n")
+            with open(os.path.join(d, "b.csv"), "wb") as f:
+                f.write(b"id,y\n1,q\n")
+            sorok = (b'Figyelem: a(z) "a.csv" fajl "ID" oszlopa es a(z) "b.csv" fajl "id" oszlopa '
+                     b"csak kis- es nagybetuben vagy szelso szokozben ternek el, ezert nem "
+                     b"kapcsoljak ossze a fajlokat!\n"
+                     b'Figyelem: a(z) "b.csv" tablanak nincs kozos oszlopa az elotte levokkel, '
+                     b"az eredmeny szorzat!\n")
+            vart = b"ID,id,x,y\n1,1,p,q\n"
+            env = dict(os.environ)
+            env.pop("TABLAJOIN_FIGYELMEZTETES", None)
+            kod, ki, terminal = terminalon_futtat(["--csv", "-o", "ki.csv", "a.csv", "b.csv"], d,
+                                                  env)
+            self.assertEqual((kod, ki), (0, b"Kesz!"))
+            self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok)
+            # With the result on standard output the message follows the warnings there.
+            kod, ki, terminal = terminalon_futtat(["--csv", "a.csv", "b.csv"], d, env)
+            self.assertEqual((kod, ki), (0, vart))
+            self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok + b"Kesz!")
+            kod, ki, terminal = terminalon_futtat(["--csv", "a.csv", "b.csv"], d,
+                                                  dict(env, TABLAJOIN_FIGYELMEZTETES="0"))
+            self.assertEqual((kod, ki, terminal), (0, vart, b"Kesz!"))
+            r = futtat(["--csv", "a.csv", "b.csv"], d, env)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, vart, b"Kesz!"))
+            r = futtat(["--csv", "-o", "/dev/stderr", "a.csv", "b.csv"], d,
+                       dict(env, TABLAJOIN_FIGYELMEZTETES="1"))
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", vart))
+            self.assertEqual(olvas(os.path.join(d, "ki.csv")), vart)
+
 
 class SzabvanyosFolyamok(unittest.TestCase):
     """"-" and the paths of the process's own descriptors are the open files the caller
@@ -350,7 +382,43 @@ class SzabvanyosFolyamok(unittest.TestCase):
         for opcio in ("--help", "--version"):
             with self.subTest(opcio):
                 r = hejjal(f'"$T" {opcio} > /dev/full', self.dir)
-                self.assertEqual(r.returncode, 1)
+                self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                 (1, b"", b"A kimeneti fajl irasa nem sikerult: megtelt a lemez!"))
+                r = hejjal(f'"$T" {opcio} >&-', self.dir)
+                self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                 (1, b"", b"A kimeneti fajl irasa nem sikerult!"))
+                # A reader gone is a pipe cut short: the run ends quietly by its signal.
+                olvaso, iro = os.pipe()
+                os.close(olvaso)
+                p = subprocess.run([BIN, opcio], stdout=iro, stderr=subprocess.PIPE, timeout=120)
+                os.close(iro)
+                self.assertEqual((p.returncode, p.stderr), (-signal.SIGPIPE, b""))
+
+    def test_a_closed_standard_output_tells_the_failure_on_standard_error(self):
+        with open(os.path.join(self.dir, "a.csv"), "wb") as f:
+            f.write(b"k,a\n1,x\n")
+        with open(os.path.join(self.dir, "b.csv"), "wb") as f:
+            f.write(b"k,b\n1,y\n")
+        # The output on the closed standard output cannot be opened, and the message, which
+        # would go there too, goes where the caller still looks.
+        for parancs in ('"$T" be.txt - >&-', '"$T" --csv a.csv b.csv >&-',
+                        '"$T" be.txt /dev/stdout >&-', '"$T" --csv -o - a.csv b.csv >&-'):
+            with self.subTest(parancs):
+                r = hejjal(parancs, self.dir)
+                self.assertEqual((r.returncode, r.stdout), (1, b""))
+                self.assertTrue(r.stderr.startswith(b"A kimeneti fajl nem hozhato letre"), r.stderr)
+                self.assertTrue(r.stderr.endswith(b"!") and b"\n" not in r.stderr, r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "b.csv", "be.txt"])
+        # Any failure that the closed standard output cannot take is told there.
+        r = hejjal('"$T" nincs.txt ki.txt >&-', self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"", b"Hibas fajlnev!"))
+        r = hejjal('"$T" --csv a.csv nincs.csv -o ki.csv > /dev/full', self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (1, b"", b'Hibas fajlnev: "nincs.csv"!'))
+        # A run that succeeds has written its output; its closing word only is lost.
+        r = hejjal('"$T" be.txt ki.txt >&-', self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+        self.assertEqual(olvas(os.path.join(self.dir, "ki.txt")), PELDA_KIMENETE)
 
 
 class Megszakitas(unittest.TestCase):

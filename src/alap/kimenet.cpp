@@ -46,22 +46,8 @@ const char* letrehozas_hibaja(int ok) {
   }
 }
 
-// A failed write, with the cause where the system names one.
-const char* iras_hibaja(int ok) {
-  switch (ok) {
-    case ENOSPC:
-    case EDQUOT:
-      return "A kimeneti fajl irasa nem sikerult: megtelt a lemez!";
-    case EFBIG:
-      return "A kimeneti fajl irasa nem sikerult: tul nagy a fajl!";
-    case EIO:
-      return "A kimeneti fajl irasa nem sikerult: I/O hiba!";
-    default:
-      return irasi_hiba;
-  }
-}
-
-// The temporary file being written, so that running out of memory can still remove it.
+// The temporary file being written, so that running out of memory or a signal can still
+// remove it: their handlers are handed nothing, so this alone is the process's, not the sink's.
 char elvetendo_ut[PATH_MAX + 1];
 
 bool mind_kiir(int fd, const char* p, std::size_t n) {
@@ -82,7 +68,7 @@ void fajlba(kimenet& k, const char* p, std::size_t n) {
   if (mind_kiir(k.fd, p, n)) return;
   k.hibas = true;
   k.hiba_oka = errno;
-  if (errno == EPIPE) olvaso_nelkul = true;
+  if (errno == EPIPE) k.olvaso_nelkul = true;
 }
 
 void urit(kimenet& k) {
@@ -197,7 +183,7 @@ bool nevet_ad(int fd, const std::string& ut) {
 
 // A file without a name in the folder of `cel`; -1 with errno set, EOPNOTSUPP where the file
 // system or the kernel has no such files or /proc cannot name them later.
-int nevtelent_nyit(const std::string& cel) {
+int nevtelent_nyit(const std::string& cel, bool nevtelen_fajllal) {
   if (!nevtelen_fajllal || ::access("/proc/self/fd", X_OK) != 0) {
     errno = EOPNOTSUPP;
     return -1;
@@ -209,6 +195,20 @@ int nevtelent_nyit(const std::string& cel) {
 }
 
 }  // namespace
+
+const char* iras_hibaja(int ok) {
+  switch (ok) {
+    case ENOSPC:
+    case EDQUOT:
+      return "A kimeneti fajl irasa nem sikerult: megtelt a lemez!";
+    case EFBIG:
+      return "A kimeneti fajl irasa nem sikerult: tul nagy a fajl!";
+    case EIO:
+      return "A kimeneti fajl irasa nem sikerult: I/O hiba!";
+    default:
+      return irasi_hiba;
+  }
+}
 
 void kimenet_urit(kimenet& k) {
   urit(k);
@@ -237,7 +237,7 @@ void memoriaba_nyit(kimenet& k, std::string& cel) {
   k.memoria = &cel;
 }
 
-hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal) {
+hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal, const beallitasok& b) {
   k = kimenet{};
   k.puffer = std::make_unique_for_overwrite<char[]>(kimenet_puffer);
   const std::optional<kimeneti_cel> cel = kimenetet_felold(utvonal);
@@ -258,11 +258,13 @@ hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal) {
     if (k.fd < 0) return letrehozas_hibaja(errno);
     return {};
   }
-  // Replacing needs only the folder's permission; the file's own must allow it too.
-  if (van && ::faccessat(AT_FDCWD, cel->ut.c_str(), W_OK, AT_EACCESS) != 0) return nem_irhato;
+  // Replacing needs only the folder's permission; the file's own must allow it too. A file
+  // system mounted read-only refuses every file on it, which is no fault of the file.
+  if (van && ::faccessat(AT_FDCWD, cel->ut.c_str(), W_OK, AT_EACCESS) != 0)
+    return errno == EROFS ? letrehozas_hibaja(EROFS) : nem_irhato;
   k.cel = cel->ut;
   k.cel_volt = van;
-  int fd = nevtelent_nyit(cel->ut);
+  int fd = nevtelent_nyit(cel->ut, b.nevtelen_fajllal);
   if (fd >= 0) {
     k.nevtelen = true;
   } else if (errno == EOPNOTSUPP) {

@@ -11,12 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
 
 /// Where the output goes: the file at `utvonal`, or `*memoria` when that is set.
 struct kimenet_cel {
   std::string utvonal;
   std::string* memoria = nullptr;
+  // When set, told at the end whether a write failed because the output's reader had gone.
+  bool* olvaso_nelkul = nullptr;
 };
 
 inline constexpr std::size_t kimenet_puffer = std::size_t{1} << 20;
@@ -35,25 +38,23 @@ struct kimenet {
   std::string ideiglenes;   // the temporary file, renamed over `cel` at the end
   std::string cel;          // the file that the temporary one replaces
   std::uint64_t kiirt = 0;  // bytes passed on from the buffer so far
+  // A write into a pipe or a socket failed because its reader had gone: the run is then ended
+  // as the signal of a closed pipe ends a program, rather than reported as failed.
+  bool olvaso_nelkul = false;
 };
-
-/// Set once a write into a pipe or a socket failed because its reader had gone: the run is
-/// then ended as the signal of a closed pipe ends a program, rather than reported as failed.
-inline bool olvaso_nelkul = false;
-
-/// Whether an output file is written without a name until it is complete; false takes the way
-/// of file systems without such files, a temporary file beside the output. A variable so that
-/// tests can take both ways.
-inline bool nevtelen_fajllal = true;
 
 /// Opens the output at `utvonal`. A regular file (or none yet) is written into a file without
 /// a name in its folder, which is named and renamed over the old one only once every byte is
-/// written, so that even a killed run leaves nothing behind (a file system that has no such
-/// files gets a temporary file beside the output instead); and only where the caller may
-/// write the existing file. Anything
+/// written, so that even a killed run leaves nothing behind but in the moment between the two
+/// (a file system that has no such files gets a temporary file beside the output instead);
+/// and only where the caller may write the existing file. Anything
 /// else (a pipe, a terminal) is written directly. "-" and the paths of this process's own
 /// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) are written into that descriptor.
-hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal);
+/// `b.nevtelen_fajllal` false takes the temporary file's way on every file system.
+hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal, const beallitasok& b);
+
+/// The message of a write that failed with errno `ok`, naming the cause where there is one.
+const char* iras_hibaja(int ok);
 
 /// True when the output path `utvonal` leads to the same file as the open descriptor `fd`.
 bool ugyanaz_a_fajl(const std::string& utvonal, int fd);

@@ -1,102 +1,130 @@
-// The CSV form of the command line and its run: GNU-style options, one table per file named
-// by its path, the result alone as CSV. Reading and writing CSV are the reader's and the writer's, the join the
-// join run's.
+// The CSV run: one table per file, a path named twice read once, the headers looked over for
+// what they may not mean, the result alone as CSV. Reading and writing CSV are the reader's
+// and the writer's, the join the join run's.
 #include "csv/futtatas.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "alap/uzenet.h"
 #include "csv/cella.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
+#include "join/kulcsok.h"
 #include "join/osszekapcsolas.h"
-#include "alap/uzenet.h"
 
 namespace {
 
-hibauzenet hatarolot_olvas(std::string_view ertek, char& d) {
-  // A tab is hard to type in a shell: "\t" stands for it too.
-  if (ertek == "\\t") ertek = "\t";
-  if (ertek.size() != 1 || ertek[0] == '"' || ertek[0] == '\r' || ertek[0] == '\n')
-    return "Hibas elvalaszto: \"" + kiirhato(ertek) + "\"!";
-  d = ertek[0];
-  return {};
+constexpr std::string_view bom = "\xef\xbb\xbf";
+
+char bemeneti_hatarolo(char hatarolo, std::string_view ut) {
+  return hatarolo != 0 ? hatarolo : csv_hatarolo(ut);
 }
+
+// A name as it may have been meant: without spaces or a byte-order mark at its edges, and in
+// lower case where it is ASCII.
+std::string nev_magja(std::string_view nev) {
+  nev = tisztitott(nev);
+  if (nev.starts_with(bom)) nev = tisztitott(nev.substr(bom.size()));
+  std::string ki(nev);
+  for (char& c : ki)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ki;
+}
+
+// One field holding another likely delimiter: the file was probably read with the wrong one.
+void egy_mezos_fejlec(const tabla& t, char hatarolo, figyelmeztetesek& figy) {
+  if (t.oszlopok.size() != 1) return;
+  struct jelolt {
+    char jel;
+    const char* kapcsolo;
+  };
+  static constexpr std::array<jelolt, 3> jeloltek{{{'\t', "\\t"}, {';', ";"}, {'|', "|"}}};
+  const std::string& nev = t.oszlopok[0];
+  const jelolt* legtobb = nullptr;
+  std::size_t db = 0;
+  for (const jelolt& j : jeloltek) {
+    if (j.jel == hatarolo) continue;
+    const std::size_t n = static_cast<std::size_t>(std::count(nev.begin(), nev.end(), j.jel));
+    if (n > db) {
+      db = n;
+      legtobb = &j;
+    }
+  }
+  if (legtobb == nullptr) return;
+  figy.push_back("Figyelem: a(z) \"" + kiirhato(t.nev) + "\" fajl fejlece egyetlen mezo, pedig \"" +
+                 legtobb->kapcsolo + "\" van benne: talan -d '" + legtobb->kapcsolo +
+                 "' az elvalaszto!");
+}
+
+// The forms of one name core met so far, each with the first table it stood in, and the pairs
+// of them already told.
+struct nevvaltozatok {
+  struct valtozat {
+    std::string_view nev;
+    const tabla* t;
+  };
+  std::vector<valtozat> valtozatok;
+  std::vector<std::pair<std::size_t, std::size_t>> elmondva;
+};
 
 }  // namespace
 
-bool csv_hivas(int argc, char** argv) {
-  return argc >= 4 && std::string_view(argv[1]) == "--csv";
-}
-
-hibauzenet csv_parancsot_olvas(int argc, char** argv, csv_parancs& p) {
-  bool kapcsolok = true;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (!kapcsolok || a.size() < 2 || a[0] != '-') {
-      p.fajlok.emplace_back(a);
-      continue;
-    }
-    if (a == "--") {
-      kapcsolok = false;
-      continue;
-    }
-    // The option's name and its value: glued to it, behind "=", or the next argument.
-    std::string_view nev = a, ertek;
-    bool van_ertek = false;
-    if (a.starts_with("--")) {
-      if (const std::size_t egyenlo = a.find('='); egyenlo != std::string_view::npos) {
-        nev = a.substr(0, egyenlo);
-        ertek = a.substr(egyenlo + 1);
-        van_ertek = true;
-      }
-      if (nev != "--output" && nev != "--delimiter")
-        return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
-    } else {
-      nev = a.substr(0, 2);
-      if (nev != "-o" && nev != "-d") return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
-      if (a.size() > 2) {
-        ertek = a.substr(2);
-        van_ertek = true;
-      }
-    }
-    if (!van_ertek) {
-      if (i + 1 == argc) return "Hianyzo ertek a(z) \"" + kiirhato(nev) + "\" kapcsolo utan!";
-      ertek = argv[++i];
-    }
-    if (nev == "-o" || nev == "--output") {
-      p.kimenet = ertek;
-    } else if (hibauzenet h = hatarolot_olvas(ertek, p.hatarolo)) {
-      return h;
-    }
-  }
-  if (p.fajlok.empty()) return "Nincs bemeneti fajl!";
-  if (std::count(p.fajlok.begin(), p.fajlok.end(), "-") > 1)
-    return "A szabvanyos bemenet (\"-\") csak egyszer szerepelhet!";
-  return {};
-}
-
-char kimeneti_hatarolo(const csv_parancs& p) {
-  if (p.hatarolo != 0) return p.hatarolo;
-  const std::string_view ki = p.kimenet;
+char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet) {
+  if (be.hatarolo != 0) return be.hatarolo;
+  const std::string_view ki = kimenet;
   if (ki.ends_with(".tsv") || ki.ends_with(".tab")) return '\t';
   if (ki.ends_with(".csv")) return ',';
-  return csv_hatarolo(p.fajlok.front());
+  return csv_hatarolo(be.fajlok.front());
 }
 
-hibauzenet csv_futtat(const csv_parancs& p) {
+void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
+                           figyelmeztetesek& figy) {
+  std::unordered_map<std::string, nevvaltozatok, szoveg_hash> magok;
+  for (const tabla& t : tablak) {
+    egy_mezos_fejlec(t, bemeneti_hatarolo(hatarolo, t.nev), figy);
+    for (const std::string& nev : t.oszlopok) {
+      // CSV keeps every byte of a name, unlike the table file, which strips the spaces.
+      if (!nev.empty() && (nev.front() == ' ' || nev.back() == ' ' ||
+                           std::string_view(nev).starts_with(bom)))
+        figy.push_back("Figyelem: a(z) \"" + kiirhato(t.nev) + "\" fajl \"" + kiirhato(nev) +
+                       "\" oszlopnevenek szelen szokoz vagy BOM all, ez is a nev resze!");
+      nevvaltozatok& m = magok[nev_magja(nev)];
+      std::size_t sajat = 0;
+      while (sajat < m.valtozatok.size() && m.valtozatok[sajat].nev != nev) ++sajat;
+      if (sajat == m.valtozatok.size()) m.valtozatok.push_back({nev, &t});
+      for (std::size_t i = 0; i < m.valtozatok.size(); ++i) {
+        const nevvaltozatok::valtozat& v = m.valtozatok[i];
+        if (i == sajat || v.t == &t) continue;
+        const std::pair<std::size_t, std::size_t> par{std::min(i, sajat), std::max(i, sajat)};
+        if (std::find(m.elmondva.begin(), m.elmondva.end(), par) != m.elmondva.end()) continue;
+        m.elmondva.push_back(par);
+        figy.push_back("Figyelem: a(z) \"" + kiirhato(v.t->nev) + "\" fajl \"" +
+                       kiirhato(v.nev) + "\" oszlopa es a(z) \"" + kiirhato(t.nev) +
+                       "\" fajl \"" + kiirhato(nev) +
+                       "\" oszlopa csak kis- es nagybetuben vagy szelso szokozben ternek el, "
+                       "ezert nem kapcsoljak ossze a fajlokat!");
+      }
+    }
+  }
+}
+
+hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
+                      figyelmeztetesek* figy) {
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
-  for (const std::string& ut : p.fajlok) {
-    if (std::any_of(tablak.begin(), tablak.end(), [&](const tabla& t) { return t.nev == ut; }))
-      continue;
+  std::unordered_set<std::string_view, szoveg_hash> beolvasva;
+  beolvasva.reserve(be.fajlok.size());
+  for (const std::string& ut : be.fajlok) {
+    if (!beolvasva.insert(ut).second) continue;
     tabla t;
-    const char d = p.hatarolo != 0 ? p.hatarolo : csv_hatarolo(ut);
-    if (hibauzenet h = csv_fajlt_beolvas(ut, d, t)) return h;
+    if (hibauzenet h = csv_fajlt_beolvas(ut, bemeneti_hatarolo(be.hatarolo, ut), t)) return h;
     tablak.push_back(std::move(t));
   }
-  kimenet_cel cel;
-  cel.utvonal = p.kimenet;
-  const beallitasok b;
-  return osszekapcsol(p.fajlok, tablak, cel, csv_iro{kimeneti_hatarolo(p), b.csv_sor_puffere}, b);
+  if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy);
+  const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
+  return osszekapcsol(be.fajlok, tablak, cel, iro, b, figy);
 }

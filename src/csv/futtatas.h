@@ -1,28 +1,36 @@
 #pragma once
-// The CSV form of the command line, `tablajoin --csv [-o OUT] [-d CHAR] [--] FILE...`: its
-// options, and a run over the files it names. Messages, exit statuses and the output's
-// guarantees stay the driver's and the sink's.
+// The CSV run: the files named on the command line read as tables named by their paths, what
+// their headers may not mean told as warnings, and the join's result written as CSV. Reading
+// the command line is the driver's; messages, exit statuses and the output's guarantees stay
+// the driver's and the sink's.
 
 #include <string>
 #include <vector>
 
+#include "alap/figyelmeztetes.h"
+#include "alap/kimenet.h"
 #include "alap/tabla.h"
 
-struct csv_parancs {
+/// The CSV files of a run and how they are read.
+struct csv_bemenetek {
   std::vector<std::string> fajlok;  // the join list, in order, as given
-  std::string kimenet = "-";
   char hatarolo = 0;  // 0: each file's by its name, the output's by its own or the first file's
 };
 
-/// Three or more arguments, the first `--csv`: with two, both are the table file's paths.
-bool csv_hivas(int argc, char** argv);
+/// The delimiter the output at `kimenet` is written with.
+char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet);
 
-/// Reads the options and files behind `--csv`; the message of a usage error otherwise.
-hibauzenet csv_parancsot_olvas(int argc, char** argv, csv_parancs& p);
+/// Adds to `figy` what the headers of `tablak` (read with `hatarolo`, 0 as in csv_bemenetek)
+/// may not mean, in the order met: a header of one field that holds a tab, a semicolon or a
+/// '|' (the delimiter is probably another), a column name with a space or a byte-order mark at
+/// its edge, and names of two files that differ only by the case of ASCII letters and by
+/// spaces or a byte-order mark at their edges (meant as a key, they pair nothing), once per
+/// pair of names.
+void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
+                           figyelmeztetesek& figy);
 
-/// The delimiter the output is written with.
-char kimeneti_hatarolo(const csv_parancs& p);
-
-/// Reads every file, then joins them and writes the result as CSV: nothing when every byte
-/// is written, else the message.
-hibauzenet csv_futtat(const csv_parancs& p);
+/// Reads every file, then joins them and writes the result as CSV into `cel` (its delimiter
+/// chosen here): nothing when every byte is written, else the message. Where `figy` is given,
+/// the headers' warnings and the join's are added to it.
+hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
+                      figyelmeztetesek* figy = nullptr);

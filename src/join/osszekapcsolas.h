@@ -45,7 +45,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
   kimenet k;
   if (cel.memoria != nullptr) {
     memoriaba_nyit(k, *cel.memoria);
-  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal)) {
+  } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal, b)) {
     return h;
   }
   haladas_szakasz(szakasz::iras);
@@ -54,5 +54,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     profil_pont("utolso lepes es iras");
     eredmenyt_ir(k, iro, o.u, o.sorrend, b);
   }
-  return kimenet_zar(k);
+  hibauzenet h = kimenet_zar(k);
+  if (cel.olvaso_nelkul != nullptr) *cel.olvaso_nelkul = k.olvaso_nelkul;
+  return h;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,15 +25,15 @@ std::vector<std::string> rendezve(std::vector<std::string> v) {
 // Both ways of writing a file (without a name until it is whole, or through a temporary file
 // beside it) replace the old file only at the end, keep its mode and leave nothing behind.
 TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
-  const bool nevtelen = nevtelen_fajllal;
   for (const bool mod : {true, false}) {
-    nevtelen_fajllal = mod;
+    beallitasok b;
+    b.nevtelen_fajllal = mod;
     segito::mappa m;
     const fs::path ki = m / "ki.txt";
     segito::kiir(ki, "regi");
     ASSERT_EQ(::chmod(ki.c_str(), 0640), 0);
     kimenet k;
-    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, ki, b), std::nullopt);
     nyersen_ir(k, "uj tartalom");
     kimenet_urit(k);
     EXPECT_EQ(segito::beolvas(ki), "regi") << mod;
@@ -45,18 +48,38 @@ TEST(Kimenet, BothWaysReplaceTheOutputWholeAndLeaveNothingBehind) {
 
     // A new output gets a name of its own; an abandoned one leaves the old file alone.
     const fs::path uj = m / "uj.txt";
-    ASSERT_EQ(kimenet_nyit(k, uj), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, uj, b), std::nullopt);
     nyersen_ir(k, "x");
     ASSERT_EQ(kimenet_zar(k), std::nullopt);
     EXPECT_EQ(segito::beolvas(uj), "x") << mod;
-    ASSERT_EQ(kimenet_nyit(k, ki), std::nullopt);
+    ASSERT_EQ(kimenet_nyit(k, ki, b), std::nullopt);
     nyersen_ir(k, "elvetve");
     kimenet_urit(k);
     kimenet_elvet(k);
     EXPECT_EQ(segito::beolvas(ki), "uj tartalom") << mod;
     EXPECT_EQ(rendezve(m.nevek()), (std::vector<std::string>{"ki.txt", "uj.txt"})) << mod;
   }
-  nevtelen_fajllal = nevtelen;
+}
+
+// A pipe whose reader has gone ends the run by its signal, quietly; any other failed write is
+// a failure with its message. Only the sink can tell the two apart.
+TEST(Kimenet, AGoneReaderIsToldApartFromOtherFailedWrites) {
+  const auto regi = std::signal(SIGPIPE, SIG_IGN);
+  int cso[2];
+  ASSERT_EQ(::pipe(cso), 0);
+  ::close(cso[0]);
+  kimenet k;
+  ASSERT_EQ(kimenet_nyit(k, "/dev/fd/" + std::to_string(cso[1]), beallitasok{}), std::nullopt);
+  nyersen_ir(k, "x");
+  EXPECT_EQ(kimenet_zar(k), "A kimeneti fajl irasa nem sikerult!");
+  EXPECT_TRUE(k.olvaso_nelkul);
+  ::close(cso[1]);
+  std::signal(SIGPIPE, regi);
+
+  ASSERT_EQ(kimenet_nyit(k, "/dev/full", beallitasok{}), std::nullopt);
+  nyersen_ir(k, "x");
+  EXPECT_EQ(kimenet_zar(k), "A kimeneti fajl irasa nem sikerult: megtelt a lemez!");
+  EXPECT_FALSE(k.olvaso_nelkul);
 }
 
 }  // namespace

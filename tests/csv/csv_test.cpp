@@ -551,10 +551,11 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
 
 // ---- End to end ----
 
-// Each folder of tests/csv_cases: `args`, the arguments one a line; the input files; and
-// expected_status.txt, expected_stdout.txt, expected_stderr.txt, and expected_NAME for each
-// file NAME the run must leave. No other file may appear. TABLAJOIN_FRISSIT=1 rewrites the
-// expected files from what the binary does, for review.
+// Each folder of tests/csv_cases: `args`, the arguments one a line; `env` where there is one,
+// a NAME=VALUE a line set for the run (TABLAJOIN_FIGYELMEZTETES=1 shows the warnings); the
+// input files; and expected_status.txt, expected_stdout.txt, expected_stderr.txt, and
+// expected_NAME for each file NAME the run must leave. No other file may appear.
+// TABLAJOIN_FRISSIT=1 rewrites the expected files from what the binary does, for review.
 namespace fs = std::filesystem;
 
 std::vector<std::string> csv_esetek() {
@@ -573,7 +574,7 @@ TEST_P(CsvEsetek, MatchesItsExpectedFiles) {
   lista bemenetek;
   for (const auto& e : fs::directory_iterator(eset)) {
     const std::string nev = e.path().filename();
-    if (nev == "args" || nev.starts_with("expected_")) continue;
+    if (nev == "args" || nev == "env" || nev.starts_with("expected_")) continue;
     fs::copy_file(e.path(), m / nev);
     bemenetek.push_back(nev);
   }
@@ -583,7 +584,17 @@ TEST_P(CsvEsetek, MatchesItsExpectedFiles) {
     for (const std::string_view s : darabol(a, "\n", 0))
       if (!s.empty()) argumentumok.emplace_back(s);
   }
-  const segito::futas f = segito::futtat(argumentumok, m);
+  std::string kornyezet;
+  if (fs::exists(eset / "env")) {
+    const std::string e = segito::beolvas(eset / "env");
+    for (const std::string_view s : darabol(e, "\n", 0)) {
+      const std::size_t egyenlo = s.find('=');
+      if (egyenlo == std::string_view::npos) continue;
+      kornyezet += std::string(s.substr(0, egyenlo + 1)) +
+                   segito::idezett(std::string(s.substr(egyenlo + 1))) + " ";
+    }
+  }
+  const segito::futas f = segito::futtat(argumentumok, m, kornyezet);
   lista ujak;
   for (const std::string& nev : m.nevek())
     if (std::find(bemenetek.begin(), bemenetek.end(), nev) == bemenetek.end()) ujak.push_back(nev);

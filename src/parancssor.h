@@ -1,0 +1,28 @@
+#pragma once
+// The command line: both forms read into one value, what to read and how, where to write, a
+// usage text or the version asked for, or the message of a wrong call. Nothing is opened here.
+
+#include <string>
+
+#include "csv/futtatas.h"
+
+enum class parancs_fajta {
+  tablafajl,  // `tablajoin IN OUT`
+  csv,        // `tablajoin --csv [-o OUT] [-d CHAR] [--] FILE...`
+  szoveg,     // --help, -h or --version: the text is the product of the run
+  hibas,      // a wrong call, status 2
+};
+
+/// What a command line asks for.
+struct parancs {
+  parancs_fajta fajta = parancs_fajta::hibas;
+  std::string bemenet;   // tablafajl: the table file
+  csv_bemenetek csv;     // csv: the files in order, and their delimiter
+  std::string kimenet;   // tablafajl and csv: the output path ("-": standard output)
+  std::string uzenet;    // szoveg: the text; hibas: the message
+};
+
+/// Reads the arguments behind the program's name, argv[1] to argv[argc - 1]. An option counts
+/// only as the single argument, and with two arguments both are the table file's paths, even
+/// `--csv`.
+parancs parancssort_olvas(int argc, const char* const* argv);

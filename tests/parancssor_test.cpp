@@ -1,0 +1,118 @@
+#include "parancssor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using lista = std::vector<std::string>;
+
+parancs olvas(const lista& argumentumok) {
+  std::vector<const char*> argv{"tablajoin"};
+  for (const std::string& a : argumentumok) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return parancssort_olvas(static_cast<int>(argumentumok.size()) + 1, argv.data());
+}
+
+struct eset {
+  lista argumentumok;
+  parancs_fajta fajta;
+  std::string bemenet;  // the table file
+  lista fajlok;         // the CSV files
+  char hatarolo;
+  std::string kimenet;
+  std::string uzenet;  // a wrong call's message
+};
+
+// Every form, every spelling of an option, and where an argument stops being an option.
+TEST(Parancssor, ReadsEachFormIntoItsValue) {
+  using enum parancs_fajta;
+  const std::vector<eset> esetek = {
+      {{"be.txt", "ki.txt"}, tablafajl, "be.txt", {}, 0, "ki.txt", ""},
+      // With two arguments both are paths, whatever they look like.
+      {{"--csv", "a.csv"}, tablafajl, "--csv", {}, 0, "a.csv", ""},
+      {{"--help", "--version"}, tablafajl, "--help", {}, 0, "--version", ""},
+      {{"-", "-"}, tablafajl, "-", {}, 0, "-", ""},
+      {{"--csv", "a.csv", "b.csv"}, csv, "", {"a.csv", "b.csv"}, 0, "-", ""},
+      {{"--csv", "--", "a.csv"}, csv, "", {"a.csv"}, 0, "-", ""},
+      {{"--csv", "-o", "ki.csv", "a.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
+      {{"--csv", "a.csv", "-oki.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
+      {{"--csv", "--output=ki.csv", "a.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
+      {{"--csv", "a.csv", "--output", "ki.csv", "b.csv"},
+       csv, "", {"a.csv", "b.csv"}, 0, "ki.csv", ""},
+      // A later option replaces an earlier one; an empty value is a value.
+      {{"--csv", "-o", "x", "-o", "y", "a.csv"}, csv, "", {"a.csv"}, 0, "y", ""},
+      {{"--csv", "--output=", "a.csv"}, csv, "", {"a.csv"}, 0, "", ""},
+      {{"--csv", "-d", ";", "a.csv"}, csv, "", {"a.csv"}, ';', "-", ""},
+      {{"--csv", "-d\\t", "a.csv"}, csv, "", {"a.csv"}, '\t', "-", ""},
+      {{"--csv", "--delimiter=\t", "a.csv"}, csv, "", {"a.csv"}, '\t', "-", ""},
+      {{"--csv", "a.csv", "--delimiter", "|", "-d", ","}, csv, "", {"a.csv"}, ',', "-", ""},
+      // "-" is standard input, and after "--" even an option is a file.
+      {{"--csv", "-", "b.csv"}, csv, "", {"-", "b.csv"}, 0, "-", ""},
+      {{"--csv", "--", "-o", "-d"}, csv, "", {"-o", "-d"}, 0, "-", ""},
+      {{"--csv", "a.csv", "a.csv"}, csv, "", {"a.csv", "a.csv"}, 0, "-", ""},
+  };
+  for (const eset& e : esetek) {
+    const parancs p = olvas(e.argumentumok);
+    const std::string hol = ::testing::PrintToString(e.argumentumok);
+    ASSERT_EQ(p.fajta, e.fajta) << hol << ": " << p.uzenet;
+    EXPECT_EQ(p.bemenet, e.bemenet) << hol;
+    EXPECT_EQ(p.csv.fajlok, e.fajlok) << hol;
+    EXPECT_EQ(p.csv.hatarolo, e.hatarolo) << hol;
+    EXPECT_EQ(p.kimenet, e.kimenet) << hol;
+    EXPECT_EQ(p.uzenet, "") << hol;
+  }
+}
+
+TEST(Parancssor, WrongCallsGiveTheirMessage) {
+  const std::vector<std::pair<lista, std::string>> esetek = {
+      {{}, "Hianyzo parameter!"},
+      {{"be.txt"}, "Hianyzo parameter!"},
+      {{"-H"}, "Hianyzo parameter!"},
+      {{"--help=1"}, "Hianyzo parameter!"},
+      {{"be.txt", "ki.txt", "harmadik"}, "Hianyzo parameter!"},
+      // The CSV form needs three arguments and `--csv` first.
+      {{"a.csv", "--csv", "b.csv"}, "Hianyzo parameter!"},
+      {{"--csv"}, "Hianyzo parameter!"},
+      {{"--csv", "-x", "a.csv"}, "Ismeretlen kapcsolo: \"-x\"!"},
+      {{"--csv", "-xyz", "a.csv"}, "Ismeretlen kapcsolo: \"-x\"!"},
+      {{"--csv", "--out=ki.csv", "a.csv"}, "Ismeretlen kapcsolo: \"--out\"!"},
+      {{"--csv", "--\x1b[2J", "a.csv"}, "Ismeretlen kapcsolo: \"--\\x1b[2J\"!"},
+      {{"--csv", "a.csv", "-o"}, "Hianyzo ertek a(z) \"-o\" kapcsolo utan!"},
+      {{"--csv", "a.csv", "--delimiter"}, "Hianyzo ertek a(z) \"--delimiter\" kapcsolo utan!"},
+      {{"--csv", "-o", "ki.csv"}, "Nincs bemeneti fajl!"},
+      {{"--csv", "-o", "x", "--"}, "Nincs bemeneti fajl!"},
+      {{"--csv", "-", "a.csv", "-"}, "A szabvanyos bemenet (\"-\") csak egyszer szerepelhet!"},
+      {{"--csv", "-d", "ab", "a.csv"}, "Hibas elvalaszto: \"ab\"!"},
+      {{"--csv", "-d", "", "a.csv"}, "Hibas elvalaszto: \"\"!"},
+      {{"--csv", "-d\"", "a.csv"}, "Hibas elvalaszto: \"\"\"!"},
+      {{"--csv", "--delimiter=\n", "a.csv"}, "Hibas elvalaszto: \"\\n\"!"},
+      {{"--csv", "-d", "\r", "a.csv"}, "Hibas elvalaszto: \"\\r\"!"},
+  };
+  for (const auto& [argumentumok, uzenet] : esetek) {
+    const parancs p = olvas(argumentumok);
+    const std::string hol = ::testing::PrintToString(argumentumok);
+    EXPECT_EQ(p.fajta, parancs_fajta::hibas) << hol;
+    EXPECT_EQ(p.uzenet, uzenet) << hol;
+    // Nothing of a wrong call is left to act on.
+    EXPECT_EQ(p.kimenet, "") << hol;
+    EXPECT_TRUE(p.csv.fajlok.empty()) << hol;
+  }
+}
+
+TEST(Parancssor, HelpAndVersionAreTheirTextsAlone) {
+  for (const std::string opcio : {"--help", "-h"}) {
+    const parancs p = olvas({opcio});
+    EXPECT_EQ(p.fajta, parancs_fajta::szoveg);
+    EXPECT_TRUE(p.uzenet.starts_with("Hasznalat: tablajoin BEMENET KIMENET\n")) << opcio;
+    EXPECT_TRUE(p.uzenet.ends_with("(telepites elott: man ./doc/tablajoin.1)\n")) << opcio;
+  }
+  const parancs v = olvas({"--version"});
+  EXPECT_EQ(v.fajta, parancs_fajta::szoveg);
+  EXPECT_TRUE(v.uzenet.starts_with("tablajoin ") && v.uzenet.ends_with("\n")) << v.uzenet;
+  EXPECT_EQ(v.uzenet.find('\n'), v.uzenet.size() - 1);
+}
+
+}  // namespace
