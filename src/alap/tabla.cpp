@@ -83,3 +83,9 @@ std::string_view tisztitott(std::string_view szoveg) {
 void tisztit(std::vector<std::string_view>& lista) {
   for (std::string_view& elem : lista) elem = tisztitott(elem);
 }
+
+std::string_view nev_magja(std::string_view nev) {
+  nev = tisztitott(nev);
+  if (nev.starts_with("\xef\xbb\xbf")) nev = tisztitott(nev.substr(3));
+  return nev;
+}

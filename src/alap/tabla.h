@@ -156,5 +156,9 @@ std::vector<std::string_view> darabol(std::string_view szoveg, std::string_view 
 /// `szoveg` without the spaces (0x20 only) at both ends; a text of only spaces comes back whole.
 std::string_view tisztitott(std::string_view szoveg);
 
+/// A name as it may have been meant: without the spaces at its edges and a byte-order mark
+/// before it, which the formats keep as part of it.
+std::string_view nev_magja(std::string_view nev);
+
 /// Strips every element of the list as `tisztitott` does, in place.
 void tisztit(std::vector<std::string_view>& lista);

@@ -24,12 +24,9 @@ char bemeneti_hatarolo(char hatarolo, std::string_view ut) {
   return hatarolo != 0 ? hatarolo : csv_hatarolo(ut);
 }
 
-// A name as it may have been meant: without spaces or a byte-order mark at its edges, and in
-// lower case where it is ASCII.
-std::string nev_magja(std::string_view nev) {
-  nev = tisztitott(nev);
-  if (nev.starts_with(bom)) nev = tisztitott(nev.substr(bom.size()));
-  std::string ki(nev);
+// A column name as it may have been meant (see nev_magja), in lower case where it is ASCII.
+std::string kulcsnev_magja(std::string_view nev) {
+  std::string ki(nev_magja(nev));
   for (char& c : ki)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ki;
@@ -92,7 +89,7 @@ void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
                            std::string_view(nev).starts_with(bom)))
         figy.push_back("Figyelem: a(z) \"" + kiirhato(t.nev) + "\" fajl \"" + kiirhato(nev) +
                        "\" oszlopnevenek szelen szokoz vagy BOM all, ez is a nev resze!");
-      nevvaltozatok& m = magok[nev_magja(nev)];
+      nevvaltozatok& m = magok[kulcsnev_magja(nev)];
       std::size_t sajat = 0;
       while (sajat < m.valtozatok.size() && m.valtozatok[sajat].nev != nev) ++sajat;
       if (sajat == m.valtozatok.size()) m.valtozatok.push_back({nev, &t});

@@ -17,13 +17,6 @@
 
 namespace {
 
-// A name as it may have been meant: without spaces at its edges and a byte-order mark before it.
-std::string_view nev_magja(std::string_view nev) {
-  nev = tisztitott(nev);
-  if (nev.starts_with("\xef\xbb\xbf")) nev = tisztitott(nev.substr(3));
-  return nev;
-}
-
 // A table of the join list that the file does not hold; where one differs from it only by
 // spaces or a byte-order mark, that is the likely slip, and the message names it.
 std::string hianyzo_tabla(std::string_view nev, const std::vector<tabla>& tablak) {
