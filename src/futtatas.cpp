@@ -96,7 +96,9 @@ futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
 futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet) {
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
-  if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak)) return {1, *h};
+  const beallitasok beall{};
+  if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak, beall))
+    return {1, *h};
   kimenet_cel cel;
   cel.memoria = &kimenet;
   return osszekapcsol_es_ir(join_lista, tablak, cel);
@@ -191,7 +193,8 @@ futas_eredmeny fajlokkal_futtat(int argc, char** argv, figyelmeztetesek* figy) {
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   profil_pont("olvasas");
-  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, figy)) return {1, *h};
+  const beallitasok beall{};
+  if (hibauzenet h = fajlt_beolvas(argv[1], join_lista, tablak, beall, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = argv[2];
   return osszekapcsol_es_ir(join_lista, tablak, cel, figy);

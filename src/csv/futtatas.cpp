@@ -78,21 +78,20 @@ hibauzenet csv_parancsot_olvas(int argc, char** argv, csv_parancs& p) {
 
 char kimeneti_hatarolo(const csv_parancs& p) {
   if (p.hatarolo != 0) return p.hatarolo;
-  const std::string_view ki = p.kimenet;
-  if (ki.ends_with(".tsv") || ki.ends_with(".tab")) return '\t';
-  if (ki.ends_with(".csv")) return ',';
+  if (const std::optional<char> d = nev_szerinti_hatarolo(p.kimenet)) return *d;
   return csv_hatarolo(p.fajlok.front());
 }
 
 hibauzenet csv_futtat(const csv_parancs& p) {
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
+  const beallitasok beall{};
   for (const std::string& ut : p.fajlok) {
     if (std::any_of(tablak.begin(), tablak.end(), [&](const tabla& t) { return t.nev == ut; }))
       continue;
     tabla t;
     const char d = p.hatarolo != 0 ? p.hatarolo : csv_hatarolo(ut);
-    if (hibauzenet h = csv_fajlt_beolvas(ut, d, t)) return h;
+    if (hibauzenet h = csv_fajlt_beolvas(ut, d, t, beall)) return h;
     tablak.push_back(std::move(t));
   }
   kimenet_cel cel;
