@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alap/bemenet.h"
 #include "csv/cella.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     csv_sort_ir(k, d, cellak);
   }
   ellenoriz(!kimenet_zar(k));
+  // A first name that begins with a compressor's magic bytes is refused read back, as a file
+  // that begins so is.
+  if (tomorito_neve(ki) != nullptr) return 0;
   tabla vissza;
   ellenoriz(!csv_szovegbol_beolvas(ki, d, "f", vissza, beall));
   ellenoriz(vissza.oszlopok == t.oszlopok && sorai(vissza) == sorai(t));

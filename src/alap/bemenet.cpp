@@ -70,7 +70,10 @@ const char* tomorito_neve(std::string_view s) {
   using namespace std::string_view_literals;
   if (s.starts_with("\x1f\x8b"sv)) return "gzip";
   if (s.starts_with("\x28\xb5\x2f\xfd"sv)) return "zstd";
-  if (s.size() > 3 && s.starts_with("BZh"sv) && s[3] >= '1' && s[3] <= '9') return "bzip2";
+  // "BZh" alone begins many a name: a block size and the magic of a block or of the end follow.
+  if (s.size() >= 10 && s.starts_with("BZh"sv) && s[3] >= '1' && s[3] <= '9' &&
+      (s.substr(4, 6) == "1AY&SY"sv || s.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"sv))
+    return "bzip2";
   if (s.starts_with("\xfd\x37\x7a\x58\x5a\x00"sv)) return "xz";
   return nullptr;
 }

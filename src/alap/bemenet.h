@@ -24,6 +24,6 @@ bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg);
 std::string bemenet_hibaja(bemenet_hiba h, std::optional<std::string_view> nev = std::nullopt);
 
 /// The compressor whose output `szoveg` begins like, by its magic bytes: "gzip" (1f 8b),
-/// "zstd" (28 b5 2f fd), "bzip2" ("BZh" and a block size from 1 to 9, which few texts begin
-/// with) or "xz" (fd 37 7a 58 5a 00); null for any other text.
+/// "zstd" (28 b5 2f fd), "bzip2" ("BZh", a block size from 1 to 9, then "1AY&SY" or the end's
+/// 17 72 45 38 50 90) or "xz" (fd 37 7a 58 5a 00); null for any other text.
 const char* tomorito_neve(std::string_view szoveg);

@@ -18,7 +18,6 @@
 #include "referencia.h"
 #include "csv/cellak.h"
 #include "segito.h"
-#include "alap/szalak.h"
 #include "tablafajl/olvaso.h"
 
 namespace {

@@ -253,7 +253,7 @@ TEST(CsvOlvaso, RefusesACompressedTextAtOnceNamingItsCompressor) {
       {std::string("\x1f\x8b", 2), "gzip"},
       {"\x28\xb5\x2f\xfd\x24\x00", "zstd"},
       {"BZh91AY&SY", "bzip2"},
-      {"BZh1", "bzip2"},
+      {std::string("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14), "bzip2"},
       {std::string("\xfd\x37\x7a\x58\x5a\0\0\x04", 8), "xz"},
   };
   for (const auto& [bemenet, tomorito] : esetek) {
@@ -274,6 +274,8 @@ TEST(CsvOlvaso, ReadsTextsThatOnlyResembleAMagic) {
       "BZh,x\n1,2\n",
       "BZh0,x\n1,2\n",
       "BZhx,x\n1,2\n",
+      "BZh1,x\n1,2\n",
+      "BZh9_darab,x\n1,2\n",
       "bzh9,x\n1,2\n",
       "\xfd\x37\x7a\x58\x5a\x01,x\n1,2\n",
       "\xfd\x37\x7a\x58\x5a,x\n1,2\n",
