@@ -52,7 +52,7 @@ void olvasas(benchmark::State& st) {
     std::vector<std::string> lista;
     std::vector<tabla> tablak;
     st.ResumeTiming();
-    benchmark::DoNotOptimize(szovegbol_beolvas(std::move(szoveg), lista, tablak));
+    benchmark::DoNotOptimize(szovegbol_beolvas(std::move(szoveg), lista, tablak, beallitasok{}));
     benchmark::DoNotOptimize(tablak.data());
     st.PauseTiming();
     tablak.clear();
@@ -65,7 +65,8 @@ void olvasas(benchmark::State& st) {
 void join_merese(benchmark::State& st, bool ismetlodo) {
   std::vector<std::string> lista;
   std::vector<tabla> tablak;
-  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), ismetlodo), lista, tablak);
+  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), ismetlodo), lista, tablak,
+                    beallitasok{});
   std::size_t sorok = 0;
   for (auto _ : st) {
     join_eredmeny e = join(tablak[0], tablak[1]);
@@ -83,7 +84,8 @@ void join_sok_sok(benchmark::State& st) { join_merese(st, true); }
 void join_elokeszites(benchmark::State& st) {
   std::vector<std::string> lista;
   std::vector<tabla> tablak;
-  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), false), lista, tablak);
+  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), false), lista, tablak,
+                    beallitasok{});
   const lanc bal = lanc_tablabol(tablak[0]);
   for (auto _ : st) {
     join_terv terv;
@@ -96,7 +98,8 @@ void join_elokeszites(benchmark::State& st) {
 void iras(benchmark::State& st) {
   std::vector<std::string> lista;
   std::vector<tabla> tablak;
-  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), false), lista, tablak);
+  szovegbol_beolvas(tablafajl(static_cast<std::size_t>(st.range(0)), false), lista, tablak,
+                    beallitasok{});
   const tabla ures;
   std::size_t bajtok = 0;
   for (auto _ : st) {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   std::vector<std::string> join_lista{"elozo"};
   std::vector<tabla> tablak(1);
   tablak[0].nev = "elozo";
-  const hibauzenet h = szovegbol_beolvas(bemenet, join_lista, tablak);
+  const hibauzenet h = szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{});
   if (h) {
     ellenoriz(uzenet_alaku(*h));
     ellenoriz(join_lista.size() == 1 && join_lista[0] == "elozo");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alap/bemenet.h"
 #include "csv/cella.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
       "\t;|\x1f"
       "a"[adat[0] % 6];
   const std::string bemenet(reinterpret_cast<const char*>(adat) + 1, meret - 1);
-  csv_darab_bajtjai = 1 + adat[0] % 64;
+  beallitasok beall;
+  beall.csv_darab_bajtjai = 1 + adat[0] % 64;
   tabla t;
-  const hibauzenet h = csv_szovegbol_beolvas(bemenet, d, "f", t);
+  const hibauzenet h = csv_szovegbol_beolvas(bemenet, d, "f", t, beall);
   if (h) {
     ellenoriz(uzenet_alaku(*h));
     return 0;
@@ -47,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     ellenoriz(sor_helye(t.sorok, i) >= 2);
   }
   // Whole, on one range, it reads the same.
-  csv_darab_bajtjai = std::size_t{1} << 30;
+  beall.csv_darab_bajtjai = std::size_t{1} << 30;
   tabla egyben;
-  ellenoriz(!csv_szovegbol_beolvas(bemenet, d, "f", egyben));
+  ellenoriz(!csv_szovegbol_beolvas(bemenet, d, "f", egyben, beall));
   ellenoriz(sorai(egyben) == sorai(t) && egyben.oszlopok == t.oszlopok);
 
   std::string ki;
@@ -61,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     csv_sort_ir(k, d, cellak);
   }
   ellenoriz(!kimenet_zar(k));
+  // A first name that begins with a compressor's magic bytes is refused read back, as a file
+  // that begins so is.
+  if (tomorito_neve(ki) != nullptr) return 0;
   tabla vissza;
-  ellenoriz(!csv_szovegbol_beolvas(ki, d, "f", vissza));
+  ellenoriz(!csv_szovegbol_beolvas(ki, d, "f", vissza, beall));
   ellenoriz(vissza.oszlopok == t.oszlopok && sorai(vissza) == sorai(t));
   return 0;
 }

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   const std::string bemenet(reinterpret_cast<const char*>(adat), meret);
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
-  const bool olvasott = !szovegbol_beolvas(bemenet, join_lista, tablak);
+  const bool olvasott = !szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{});
   std::optional<tabla> vart;
   if (olvasott && !kiszamol(join_lista, tablak, vart)) return -1;
 
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   // The tool reads its own output: the same join list, the same tables, then the result.
   std::vector<std::string> join_lista2;
   std::vector<tabla> tablak2;
-  ellenoriz(!szovegbol_beolvas(kimenet, join_lista2, tablak2));
+  ellenoriz(!szovegbol_beolvas(kimenet, join_lista2, tablak2, beallitasok{}));
   ellenoriz(join_lista2 == join_lista);
   const bool van_eredmeny = !vart->oszlopok.empty();
   ellenoriz(tablak2.size() == tablak.size() + (van_eredmeny ? 1 : 0));

@@ -42,7 +42,8 @@ futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
                                  const beallitasok& b) {
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
-  if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak)) return {1, *h};
+  if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak, b))
+    return {1, *h};
   kimenet_cel cel;
   cel.memoria = &kimenet;
   return osszekapcsol_es_ir(join_lista, tablak, cel, b);
@@ -131,7 +132,7 @@ futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   profil_pont("olvasas");
-  if (hibauzenet h = fajlt_beolvas(p.bemenet, join_lista, tablak, figy)) return {1, *h};
+  if (hibauzenet h = fajlt_beolvas(p.bemenet, join_lista, tablak, b, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = p.kimenet;
   return osszekapcsol_es_ir(join_lista, tablak, cel, b, figy);

@@ -234,7 +234,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     ++sikeres;
     std::vector<std::string> ujra_lista;
     std::vector<tabla> ujra;
-    ASSERT_EQ(szovegbol_beolvas(kimenet, ujra_lista, ujra), std::nullopt);
+    ASSERT_EQ(szovegbol_beolvas(kimenet, ujra_lista, ujra, beallitasok{}), std::nullopt);
     if (vart.oszlopok.empty()) {
       EXPECT_EQ(ujra.size(), tablak.size()) << "round " << kor;
     } else {

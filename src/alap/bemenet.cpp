@@ -1,5 +1,6 @@
 // Reading an input whole: its size from fstat where it is a regular file, else doubling, in
-// blocks that let the progress line follow a slow disk.
+// blocks that let the progress line follow a slow disk; its failures in words, and a
+// compressor's magic bytes at its start.
 #include "alap/bemenet.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include "alap/haladas.h"
 #include "alap/tabla.h"
+#include "alap/uzenet.h"
 
 bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
   const bool szabvanyos = utvonal == "-";
@@ -54,4 +56,24 @@ bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
   szoveg.resize(olvasott);
   haladas_szakasz(szakasz::feldolgozas, olvasott);
   return bemenet_hiba::nincs;
+}
+
+std::string bemenet_hibaja(bemenet_hiba h, std::optional<std::string_view> nev) {
+  if (!nev)
+    return h == bemenet_hiba::fajlnev ? "Hibas fajlnev!" : "Olvasasi hiba a bemeneti fajlban!";
+  const std::string neve = kiirhato(*nev);
+  if (h == bemenet_hiba::fajlnev) return "Hibas fajlnev: \"" + neve + "\"!";
+  return "Olvasasi hiba a(z) \"" + neve + "\" fajlban!";
+}
+
+const char* tomorito_neve(std::string_view s) {
+  using namespace std::string_view_literals;
+  if (s.starts_with("\x1f\x8b"sv)) return "gzip";
+  if (s.starts_with("\x28\xb5\x2f\xfd"sv)) return "zstd";
+  // "BZh" alone begins many a name: a block size and the magic of a block or of the end follow.
+  if (s.size() >= 10 && s.starts_with("BZh"sv) && s[3] >= '1' && s[3] <= '9' &&
+      (s.substr(4, 6) == "1AY&SY"sv || s.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"sv))
+    return "bzip2";
+  if (s.starts_with("\xfd\x37\x7a\x58\x5a\x00"sv)) return "xz";
+  return nullptr;
 }

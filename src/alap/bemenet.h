@@ -1,9 +1,12 @@
 #pragma once
 // An input read whole into memory: a file, or standard input for "-", and a pipe, a FIFO or
-// a device read to its end like a file, with the progress line following it. What the bytes
-// mean is the readers' (the table file's, the CSV files').
+// a device read to its end like a file, with the progress line following it; the words for an
+// input that could not be read, and the compressor that an input read may come from. What the
+// bytes mean is the readers' (the table file's, the CSV files').
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 /// Why an input could not be read.
 enum class bemenet_hiba {
@@ -15,3 +18,12 @@ enum class bemenet_hiba {
 /// Reads the input at `utvonal` ("-": standard input; a file named "-" is "./-") into
 /// `szoveg`, replacing what it held.
 bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg);
+
+/// The message for an input that could not be read (`h` other than nincs): the table file's
+/// one input is "the input file", each of the CSV form's inputs is named by `nev`, its path.
+std::string bemenet_hibaja(bemenet_hiba h, std::optional<std::string_view> nev = std::nullopt);
+
+/// The compressor whose output `szoveg` begins like, by its magic bytes: "gzip" (1f 8b),
+/// "zstd" (28 b5 2f fd), "bzip2" ("BZh", a block size from 1 to 9, then "1AY&SY" or the end's
+/// 17 72 45 38 50 90) or "xz" (fd 37 7a 58 5a 00); null for any other text.
+const char* tomorito_neve(std::string_view szoveg);

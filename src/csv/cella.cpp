@@ -1,6 +1,8 @@
 // The stored form of CSV cells, both ways, and the delimiter a file's name asks for.
 #include "csv/cella.h"
 
+#include <algorithm>
+
 void cellat_tarol(std::string_view cella, std::string& ki) {
   for (const char c : cella) {
     if (tarolando(c)) {
@@ -22,6 +24,21 @@ void cellat_visszaalakit(std::string_view tarolt, std::string& ki) {
   }
 }
 
-char csv_hatarolo(std::string_view utvonal) {
-  return utvonal.ends_with(".tsv") || utvonal.ends_with(".tab") ? '\t' : ',';
+namespace {
+
+bool vegzodik(std::string_view utvonal, std::string_view kiterjesztes) {
+  if (utvonal.size() < kiterjesztes.size()) return false;
+  const std::string_view vege = utvonal.substr(utvonal.size() - kiterjesztes.size());
+  // ASCII letters only: a name's bytes carry no encoding.
+  return std::equal(vege.begin(), vege.end(), kiterjesztes.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
+}  // namespace
+
+std::optional<char> nev_szerinti_hatarolo(std::string_view utvonal) {
+  if (vegzodik(utvonal, ".tsv") || vegzodik(utvonal, ".tab")) return '\t';
+  if (vegzodik(utvonal, ".csv")) return ',';
+  return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The stored form of CSV cells: the row store cuts at ',' and '\n', so a cell that holds
-// either (or CR, or the mark itself) keeps it as a mark and a letter; and the delimiter a file
-// is read with by its name. Reading and writing CSV are the reader's and the writer's.
+// either (or CR, or the mark itself) keeps it as a mark and a letter; and the delimiter that a
+// file's name asks for. Reading and writing CSV are the reader's and the writer's.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,9 +52,16 @@ void cellat_tarol(std::string_view cella, std::string& ki);
 /// The cell behind a stored form, appended to `ki`.
 void cellat_visszaalakit(std::string_view tarolt, std::string& ki);
 
-/// The delimiter a file of this name is read with when none is given: tab for .tsv and .tab,
-/// otherwise a comma.
-char csv_hatarolo(std::string_view utvonal);
+/// The delimiter that a file's name asks for, for an input and the output alike: a tab for a
+/// name ending in .tsv or .tab, a comma for .csv, in any case of letters (.TSV, .Tab); none
+/// for any other name.
+std::optional<char> nev_szerinti_hatarolo(std::string_view utvonal);
+
+/// The delimiter a file of this name is read with when none is given: its name's, otherwise a
+/// comma.
+inline char csv_hatarolo(std::string_view utvonal) {
+  return nev_szerinti_hatarolo(utvonal).value_or(',');
+}
 
 /// Whether the copy of a stored cell must be looked over for the delimiter as well: not for a
 /// comma, which a stored cell never holds, nor for a control byte, which is looked for anyway.

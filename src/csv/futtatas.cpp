@@ -72,9 +72,7 @@ struct nevvaltozatok {
 
 char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet) {
   if (be.hatarolo != 0) return be.hatarolo;
-  const std::string_view ki = kimenet;
-  if (ki.ends_with(".tsv") || ki.ends_with(".tab")) return '\t';
-  if (ki.ends_with(".csv")) return ',';
+  if (const std::optional<char> d = nev_szerinti_hatarolo(kimenet)) return *d;
   return csv_hatarolo(be.fajlok.front());
 }
 
@@ -118,7 +116,8 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   for (const std::string& ut : be.fajlok) {
     if (!beolvasva.insert(ut).second) continue;
     tabla t;
-    if (hibauzenet h = csv_fajlt_beolvas(ut, bemeneti_hatarolo(be.hatarolo, ut), t)) return h;
+    if (hibauzenet h = csv_fajlt_beolvas(ut, bemeneti_hatarolo(be.hatarolo, ut), t, b))
+      return h;
     tablak.push_back(std::move(t));
   }
   if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy);

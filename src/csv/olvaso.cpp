@@ -1,18 +1,24 @@
 // The CSV reader: records into the row store, cut into ranges at record ends outside quotes
 // (found by a first pass over the quotes' parity) that the workers rewrite in place. The
-// stored form of cells is csv_cella's, reading the file csv_fajl's; the join is not this unit's.
+// stored form of cells is cella.h's, reading the file fajl.cpp's; the join is not this unit's.
+#include "csv/olvaso.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <thread>
 
-#include "csv/cella.h"
-#include "csv/olvaso.h"
+#include "alap/bemenet.h"
 #include "alap/haladas.h"
 #include "alap/szalak.h"
+#include "alap/tartomany.h"
 #include "alap/uzenet.h"
+#include "csv/cella.h"
+#include "csv/tartomanyok.h"
 
 namespace {
 
@@ -58,7 +64,7 @@ const char* egyszeru_rekord(const char* r, const char* vege, char d, const keszl
       const char* const c = p + std::countr_zero(m) / 8;
       if (*c == d) {
         ++n;
-      } else if (*c == '\n' || (*c == '\r' && c[1] == '\n' && c + 1 != vedett)) {
+      } else if (sortores_e(c, vedett)) {
         db = n;
         return c;
       } else if (*c == '"' || tarolando(*c)) {
@@ -94,31 +100,28 @@ struct resz {
   olvasasi_hiba hiba;
 };
 
-// Reads the records of the range, `mezok` fields each (0: any number), only the first one when
-// `egyet`. `vedett` is the '\n' added behind a last line that had none: a CR before it is data.
-void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool egyet, resz& z) {
-  const keszlet nyers_jelek{d, '\n', '\r', csv_jel, ','};
-  const keszlet idezett_jelek{'"', '\n', '\r', csv_jel, ','};
-  const char* const vege = b + z.vege;
-  const char* r = b + z.eleje;
-  char* ki = b + z.eleje;  // in place until a stored form would overtake what is still unread
+// A range's reading under way: the next byte to read, where its stored form goes (in place
+// until a stored form would overtake what is still unread), and the row being stored.
+struct olvasas {
+  char* const b;
+  const char* const vege;
+  const char* const vedett;  // the '\n' that sortorest_zar added, or null
+  resz& z;
+  const char* r;
+  char* ki;
+  char* sor_eleje;
+  std::uint64_t sor;
   bool helyben = true;
-  std::uint64_t sor = z.sora;
-  std::uint64_t elozo = 0;  // the line of the last row
-  char* sor_eleje = ki;
-  if (!egyet) z.kezdet.reserve((z.vege - z.eleje) / 16);
-  const bool egyszeru = csv_egyszeru_rekordok && !egyet && !hatarolot_is_keres(d);
-  const keszlet egyszeru_jelek{d, '"', ','};
-  const char* const vedett_p = vedett == nincs ? nullptr : b + vedett;
 
-  const auto masol = [&](const char* tol, const char* ig) {
+  [[gnu::always_inline]] bool sortores(const char* p) const { return sortores_e(p, vedett); }
+  [[gnu::always_inline]] void masol(const char* tol, const char* ig) {
     if (ki != tol) std::memmove(ki, tol, static_cast<std::size_t>(ig - tol));
     ki += ig - tol;
-  };
+  }
   // The byte at r, taking two bytes where it took one: once in place would write over r, the
   // row so far and the rest of the range move to a buffer of their own, twice as long as the
   // bytes left can need.
-  const auto tarol = [&](char c) {
+  [[gnu::always_inline]] void tarol(char c) {
     if (helyben && ki == r) {
       const auto eddig = static_cast<std::size_t>(ki - sor_eleje);
       z.kulon.resize(eddig + 2 * static_cast<std::size_t>(vege - r) + 1);
@@ -130,139 +133,127 @@ void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool eg
     }
     *ki++ = csv_jel;
     *ki++ = jel_betuje(c);
-  };
-  const auto sortores_e = [&](const char* p) {
-    return *p == '\n' ||
-           (*p == '\r' && p[1] == '\n' && static_cast<std::size_t>(p + 1 - b) != vedett);
-  };
-  const auto hibas = [&](hiba_fajta f, std::uint64_t hol, std::size_t db = 0) {
+  }
+  // Ends the range's reading at r with an error at line `hol`.
+  bool hibas(hiba_fajta f, std::uint64_t hol, std::size_t db = 0) {
     z.hiba = {f, hol, db};
     z.olvasva = static_cast<std::size_t>(r - b);
     z.olvasva_sora = sor;
-  };
+    return false;
+  }
+};
 
-  while (r < vege) {
-    if (sortores_e(r)) {  // an empty line
-      r += *r == '\n' ? 1 : 2;
-      ++sor;
+// The quoted field whose opening quote is at o.r, stored up to its closing quote, which the
+// delimiter or the record's end must follow; false, the error recorded, otherwise.
+[[gnu::always_inline]] inline bool idezett_mezo(olvasas& o, char d, const keszlet& jelek) {
+  const std::uint64_t nyitva = o.sor;
+  ++o.r;
+  for (;;) {
+    const char* const e = kovetkezo(o.r, o.vege, jelek);
+    o.masol(o.r, e);
+    o.r = e;
+    if (o.r == o.vege) return o.hibas(hiba_fajta::nyitott_idezojel, nyitva);
+    if (*o.r != '"') {
+      if (*o.r == '\n') ++o.sor;
+      o.tarol(*o.r);
+      ++o.r;
+    } else if (o.r[1] == '"') {
+      *o.ki++ = '"';
+      o.r += 2;
+    } else {
+      ++o.r;
+      break;
+    }
+  }
+  if (*o.r != d && !o.sortores(o.r)) return o.hibas(hiba_fajta::idezojel_utan, o.sor);
+  return true;
+}
+
+// The unquoted field at o.r, stored up to the delimiter or the record's end: the range's last
+// byte is a '\n', so one of them comes.
+[[gnu::always_inline]] inline void nyers_mezo(olvasas& o, char d, const keszlet& jelek) {
+  for (;;) {
+    const char* const e = kovetkezo(o.r, o.vege, jelek);
+    o.masol(o.r, e);
+    o.r = e;
+    if (*o.r == d || o.sortores(o.r)) return;
+    o.tarol(*o.r);
+    ++o.r;
+  }
+}
+
+// The fields of the record at o.r, field by field, joined by ',' and counted into db, up to
+// its line break; false, the error recorded, on a broken quoted field.
+[[gnu::always_inline]] inline bool mezoket_olvas(olvasas& o, char d, const keszlet& nyers_jelek,
+                                                 const keszlet& idezett_jelek, std::size_t& db) {
+  for (;;) {
+    if (*o.r == '"') {
+      if (!idezett_mezo(o, d, idezett_jelek)) return false;
+    } else {
+      nyers_mezo(o, d, nyers_jelek);
+    }
+    ++db;
+    if (*o.r != d) return true;
+    *o.ki++ = ',';
+    ++o.r;
+  }
+}
+
+// Reads the records of the range, `mezok` fields each (0: any number), only the first one when
+// `egyet`; records without a quote or a byte to store are only looked over where `egyszeru`.
+// `vedett` is the '\n' added behind a last line that had none: a CR before it is data.
+void reszt_olvas(char* b, std::size_t vedett, char d, std::size_t mezok, bool egyet,
+                 bool egyszeru_rekordok, resz& z) {
+  const keszlet nyers_jelek{d, '\n', '\r', csv_jel, ','};
+  const keszlet idezett_jelek{'"', '\n', '\r', csv_jel, ','};
+  const keszlet egyszeru_jelek{d, '"', ','};
+  const bool egyszeru = egyszeru_rekordok && !egyet && !hatarolot_is_keres(d);
+  olvasas o{b,           b + z.vege,  vedett == nincs ? nullptr : b + vedett,
+            z,           b + z.eleje, b + z.eleje,
+            b + z.eleje, z.sora};
+  std::uint64_t elozo = 0;  // the line of the last row
+  if (!egyet) z.kezdet.reserve((z.vege - z.eleje) / 16);
+  while (o.r < o.vege) {
+    if (o.sortores(o.r)) {  // an empty line
+      o.r += *o.r == '\n' ? 1 : 2;
+      ++o.sor;
       continue;
     }
     // A row is rewritten from its own first byte, as the table file's rows are: one without
     // quotes moves nothing.
-    if (helyben) ki = b + (r - b);
-    sor_eleje = ki;
-    const std::uint64_t sora = sor;
+    if (o.helyben) o.ki = b + (o.r - b);
+    o.sor_eleje = o.ki;
+    const std::uint64_t sora = o.sor;
     std::size_t db = 0;
-    if (const char* const e =
-            egyszeru && helyben ? egyszeru_rekord(r, vege, d, egyszeru_jelek, vedett_p, db)
-                                : nullptr) {
-      if (d != ',') std::replace(ki, ki + (e - r), d, ',');
-      ki += e - r;
-      r = e;
-    } else {
-      for (;;) {  // a field
-        if (*r == '"') {
-          const std::uint64_t nyitva = sor;
-          ++r;
-          for (;;) {
-            const char* const e = kovetkezo(r, vege, idezett_jelek);
-            masol(r, e);
-            r = e;
-            if (r == vege) return hibas(hiba_fajta::nyitott_idezojel, nyitva);
-            if (*r != '"') {
-              if (*r == '\n') ++sor;
-              tarol(*r);
-              ++r;
-            } else if (r[1] == '"') {
-              *ki++ = '"';
-              r += 2;
-            } else {
-              ++r;
-              break;
-            }
-          }
-          if (*r != d && !sortores_e(r)) return hibas(hiba_fajta::idezojel_utan, sor);
-        } else {
-          for (;;) {
-            const char* const e = kovetkezo(r, vege, nyers_jelek);
-            masol(r, e);
-            r = e;
-            if (*r == d || sortores_e(r)) break;
-            tarol(*r);
-            ++r;
-          }
-        }
-        ++db;
-        if (*r != d) break;
-        *ki++ = ',';
-        ++r;
-      }
+    if (const char* const e = egyszeru && o.helyben
+                                  ? egyszeru_rekord(o.r, o.vege, d, egyszeru_jelek, o.vedett, db)
+                                  : nullptr) {
+      if (d != ',') std::replace(o.ki, o.ki + (e - o.r), d, ',');
+      o.ki += e - o.r;
+      o.r = e;
+    } else if (!mezoket_olvas(o, d, nyers_jelek, idezett_jelek, db)) {
+      return;
     }
-    r += *r == '\n' ? 1 : 2;
-    *ki++ = '\n';
-    if (mezok != 0 && db != mezok) return hibas(hiba_fajta::mezoszam, sora, db);
+    o.r += *o.r == '\n' ? 1 : 2;
+    *o.ki++ = '\n';
+    if (mezok != 0 && db != mezok) {
+      o.hibas(hiba_fajta::mezoszam, sora, db);
+      return;
+    }
     const std::size_t i = z.kezdet.size();
-    z.kezdet.push_back(static_cast<std::uint64_t>(sor_eleje - (helyben ? b : z.kulon.data())));
+    z.kezdet.push_back(static_cast<std::uint64_t>(o.sor_eleje - (o.helyben ? b : z.kulon.data())));
     if (i == 0) {
       z.elso_sor = sora;
     } else if (sora != elozo + 1) {
       z.ugrasok.emplace_back(i, sora);
     }
     elozo = sora;
-    ++sor;
+    ++o.sor;
     if (egyet) break;
   }
-  if (!helyben) z.kulon.resize(static_cast<std::size_t>(ki - z.kulon.data()));
-  z.olvasva = static_cast<std::size_t>(r - b);
-  z.olvasva_sora = sor;
-}
-
-// A piece of the text as the first pass over it finds it, before anything is moved: its
-// quotes and line breaks, and, for either parity of quotes before it, whether a quote in it
-// stands inside an unquoted field and where its first line break outside quotes is.
-struct felmeres {
-  std::size_t eleje = 0, vege = 0;
-  std::uint64_t idezojelek = 0, sortoresek = 0;
-  bool kobor[2] = {false, false};
-  std::size_t elso_lf[2] = {nincs, nincs};
-  std::uint64_t lf_elotte[2] = {0, 0};
-};
-
-void felmer(const char* b, char d, felmeres& f) {
-  const char* p = b + f.eleje;
-  const char* const vege = b + f.vege;
-  std::uint64_t q = 0, lf = 0;
-  for (;;) {
-    // Words of neither kind, and words of line breaks alone once both first ones are known,
-    // are only counted.
-    while (vege - p >= 8) {
-      const std::uint64_t w = szo(p);
-      if (nulla_bajtok(w ^ mind('"')) != 0) break;
-      const std::uint64_t l = nulla_bajtok(w ^ mind('\n'));
-      if (l != 0 && f.elso_lf[q & 1] == nincs) break;
-      // The top bits summed by a product: a popcount without the instruction is a call.
-      lf += (l >> 7) * mind('\x01') >> 56;
-      p += 8;
-    }
-    const char* const resz_vege = std::min(p + 8, vege);
-    if (p == resz_vege) break;
-    for (; p < resz_vege; ++p) {
-      if (*p == '"') {
-        // A quote opens a field after a delimiter or a line break, or is the second of a pair.
-        const char elotte = p[-1];
-        if (elotte != d && elotte != '\n' && elotte != '"') f.kobor[q & 1] = true;
-        ++q;
-      } else if (*p == '\n') {
-        if (f.elso_lf[q & 1] == nincs) {
-          f.elso_lf[q & 1] = static_cast<std::size_t>(p - b);
-          f.lf_elotte[q & 1] = lf;
-        }
-        ++lf;
-      }
-    }
-  }
-  f.idezojelek = q;
-  f.sortoresek = lf;
+  if (!o.helyben) z.kulon.resize(static_cast<std::size_t>(o.ki - z.kulon.data()));
+  z.olvasva = static_cast<std::size_t>(o.r - b);
+  z.olvasva_sora = o.sor;
 }
 
 std::string hiba_szovege(const olvasasi_hiba& h, const std::string& nev, std::size_t mezok) {
@@ -279,95 +270,39 @@ std::string hiba_szovege(const olvasasi_hiba& h, const std::string& nev, std::si
   }
 }
 
-}  // namespace
-
-hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& nev, tabla& t) {
-  auto tar = std::make_shared<std::string>(std::move(szoveg));
-  std::string& s = *tar;
-  const std::size_t bom = s.starts_with("\xef\xbb\xbf") ? 3 : 0;
-  // Every record, the last too, ends in a '\n' of the text, which the stored row reuses.
-  std::size_t vedett = nincs;
-  if (s.size() > bom && s.back() != '\n') {
-    s.push_back('\n');
-    vedett = s.size() - 1;
-  }
+// The header, the first record behind a byte-order mark (`bom` bytes): the columns' names,
+// and where the rows begin, with their line.
+hibauzenet fejlecet_olvas(std::string& s, std::size_t bom, std::size_t vedett, char d,
+                          const std::string& nev, std::vector<std::string>& oszlopok,
+                          std::size_t& eleje, std::uint64_t& eleje_sora) {
   const std::string nincs_fejlec = "Nincs fejlec a(z) \"" + kiirhato(nev) + "\" fajlban!";
   if (s.size() == bom) return nincs_fejlec;
-
   resz fej;
   fej.eleje = bom;
   fej.vege = s.size();
   fej.sora = 1;
-  reszt_olvas(s.data(), vedett, d, 0, true, fej);
+  reszt_olvas(s.data(), vedett, d, 0, true, false, fej);
   if (fej.hiba.fajta != hiba_fajta::nincs) return hiba_szovege(fej.hiba, nev, 0);
   if (fej.kezdet.empty()) return nincs_fejlec;
-  std::vector<std::string> oszlopok;
-  {
-    const std::string& hol = fej.atteres == 0 ? fej.kulon : s;
-    std::string nev_;
-    cellankent(hol.data() + fej.kezdet[0], hol.data() + hol.size(),
-               [&](const char* eleje, const char* vege) {
-                 nev_.clear();
-                 cellat_visszaalakit({eleje, static_cast<std::size_t>(vege - eleje)}, nev_);
-                 oszlopok.push_back(nev_);
-                 return true;
-               });
-  }
-  const std::size_t mezok = oszlopok.size();
-  const std::size_t eleje = fej.olvasva;
-  const std::size_t n = s.size();
-  const std::uint64_t eleje_sora = fej.olvasva_sora;
-  char* const b = s.data();
+  const std::string& hol = fej.atteres == 0 ? fej.kulon : s;
+  std::string oszlop;
+  cellankent(hol.data() + fej.kezdet[0], hol.data() + hol.size(),
+             [&](const char* tol, const char* ig) {
+               oszlop.clear();
+               cellat_visszaalakit({tol, static_cast<std::size_t>(ig - tol)}, oszlop);
+               oszlopok.push_back(oszlop);
+               return true;
+             });
+  eleje = fej.olvasva;
+  eleje_sora = fej.olvasva_sora;
+  return {};
+}
 
-  // Ranges end at line breaks outside quotes. Which are outside follows from the parity of the
-  // quotes before them as long as every quote opens a field, closes it or is doubled within;
-  // a quote inside an unquoted field is data, and from one on the text is read on one thread.
-  std::vector<resz> reszek;
-  {
-    const std::size_t hossz = (n - eleje) / 4 < csv_darab_bajtjai ? n - eleje : csv_darab_bajtjai;
-    std::vector<felmeres> darabok;
-    for (std::size_t p = eleje; p < n; p += hossz) {
-      felmeres f;
-      f.eleje = p;
-      f.vege = std::min(n, p + hossz);
-      darabok.push_back(f);
-    }
-    if (darabok.size() > 1)
-      parhuzamosan(darabok.size(), [&](std::size_t i) { felmer(b, d, darabok[i]); });
-    std::vector<std::pair<std::size_t, std::uint64_t>> hatarok{{eleje, eleje_sora}};
-    std::uint64_t q = 0, lf = eleje_sora - 1;  // quotes and line breaks before the piece
-    for (std::size_t i = 0; i < darabok.size(); ++i) {
-      const felmeres& f = darabok[i];
-      const std::size_t par = q & 1;
-      if (i > 0 && f.elso_lf[par] != nincs && f.elso_lf[par] + 1 < n)
-        hatarok.emplace_back(f.elso_lf[par] + 1, lf + f.lf_elotte[par] + 2);
-      if (f.kobor[par]) {
-        hatarok.resize(1);
-        break;
-      }
-      q += f.idezojelek;
-      lf += f.sortoresek;
-    }
-    for (std::size_t i = 0; i < hatarok.size(); ++i) {
-      resz z;
-      z.eleje = hatarok[i].first;
-      z.sora = hatarok[i].second;
-      z.vege = i + 1 < hatarok.size() ? hatarok[i + 1].first : n;
-      reszek.push_back(std::move(z));
-    }
-  }
-  const std::thread::id hivo = std::this_thread::get_id();
-  const auto olvas = [&](std::size_t i) {
-    reszt_olvas(b, vedett, d, mezok, false, reszek[i]);
-    if (std::this_thread::get_id() == hivo) haladas_all(reszek[i].sora);
-  };
-  if (reszek.size() > 1) {
-    parhuzamosan(reszek.size(), olvas);
-  } else if (!reszek.empty()) {
-    olvas(0);
-  }
-
-  // A range read wrongly can only follow one with an error, which is named first.
+// The rows the ranges read, as one row store over the text `tar`, the rows a range stored apart
+// appended to it; or the first range's error: a range read wrongly can only follow one with an
+// error, which is named first.
+hibauzenet sortarba_gyujt(const std::shared_ptr<std::string>& tar, std::vector<resz>& reszek,
+                          std::size_t mezok, const std::string& nev, sortar& uj) {
   std::size_t sorok = 0, kulon = 0;
   bool sorrol_sorra = true;
   std::uint64_t kovetkezo_sor = 0;
@@ -380,8 +315,7 @@ hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& 
     sorok += z.kezdet.size();
     kulon += z.kulon.size();
   }
-
-  sortar uj;
+  std::string& s = *tar;
   uj.tar = tar;
   if (kulon > 0) s.reserve(s.size() + kulon);
   uj.kezdet.reserve(sorok);
@@ -409,6 +343,41 @@ hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& 
         break;
       }
   }
+  return {};
+}
+
+}  // namespace
+
+hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& nev, tabla& t,
+                                 const beallitasok& beall) {
+  // Read as CSV, a compressed file would fail only at a later record, with a misleading message.
+  if (const char* const f = tomorito_neve(szoveg))
+    return "A(z) \"" + kiirhato(nev) + "\" fajl tomoritett (" + f + "), elobb ki kell bontani!";
+  auto tar = std::make_shared<std::string>(std::move(szoveg));
+  std::string& s = *tar;
+  const std::size_t bom = s.starts_with("\xef\xbb\xbf") ? 3 : 0;
+  // Every record, the last too, ends in a '\n' of the text, which the stored row reuses.
+  const std::size_t vedett = sortorest_zar(s, bom);
+  std::vector<std::string> oszlopok;
+  std::size_t eleje = 0;
+  std::uint64_t eleje_sora = 0;
+  if (hibauzenet h = fejlecet_olvas(s, bom, vedett, d, nev, oszlopok, eleje, eleje_sora)) return h;
+  const std::size_t mezok = oszlopok.size();
+  char* const b = s.data();
+  std::vector<resz> reszek;
+  for (const csv_tartomany& tr : csv_tartomanyokra_vag(b, s.size(), d, eleje, eleje_sora, beall)) {
+    resz& z = reszek.emplace_back();
+    z.eleje = tr.eleje;
+    z.vege = tr.vege;
+    z.sora = tr.sora;
+  }
+  const std::thread::id hivo = std::this_thread::get_id();
+  parhuzamosan(tartomanyok_szalai(beall.szalak, reszek.size()), reszek.size(), [&](std::size_t i) {
+    reszt_olvas(b, vedett, d, mezok, false, beall.csv_egyszeru_rekordok, reszek[i]);
+    if (std::this_thread::get_id() == hivo) haladas_all(reszek[i].sora);
+  });
+  sortar uj;
+  if (hibauzenet h = sortarba_gyujt(tar, reszek, mezok, nev, uj)) return h;
   t.nev = nev;
   t.oszlopok = std::move(oszlopok);
   t.sorok = std::move(uj);

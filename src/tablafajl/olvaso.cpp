@@ -3,7 +3,6 @@
 // the workers a piece of a table each.
 #include "tablafajl/olvaso.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -12,13 +11,11 @@
 
 #include "alap/bemenet.h"
 #include "alap/profil.h"
-#include "tablafajl/tartomanyok.h"
+#include "alap/tartomany.h"
 #include "alap/uzenet.h"
+#include "tablafajl/tartomanyok.h"
 
 namespace {
-
-const char* const hibas_fajlnev = "Hibas fajlnev!";
-const char* const olvasasi_hiba = "Olvasasi hiba a bemeneti fajlban!";
 
 std::string hiba_a_sorban(const char* mi, std::uint64_t sor, const char* mi_hianyzik) {
   return std::string("Hibas ") + mi + " a(z) " + std::to_string(sor) + ". sorban: nincs \"" +
@@ -192,12 +189,13 @@ hibauzenet tablakat_olvas(const std::shared_ptr<std::string>& tar,
 }  // namespace
 
 hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_lista,
-                             std::vector<tabla>& tablak, figyelmeztetesek* figy) {
+                             std::vector<tabla>& tablak, const beallitasok& beall,
+                             figyelmeztetesek* figy) {
   auto tar = std::make_shared<std::string>(std::move(szoveg));
   std::string& s = *tar;
   std::size_t vedett = std::string::npos;
   std::uint64_t sorok = 0, elvagva = 0;
-  const std::vector<tartomany> tartomanyok = tartomanyokat_felmer(s, vedett, sorok, elvagva);
+  const std::vector<tartomany> tartomanyok = tartomanyokat_felmer(s, beall, vedett, sorok, elvagva);
   if (figy != nullptr && elvagva != 0)
     figy->push_back("Figyelem: a(z) " + std::to_string(elvagva) +
                     ". sorban 0x1A bajt van, a fajl tobbi resze kimarad!");
@@ -212,7 +210,8 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
   if (hibauzenet h =
           tablakat_olvas(tar, blokkok, tartomanyok, vedett, uj_tablak, darabok, sorszamok, figy))
     return h;
-  sorokat_tomorit(s.data(), vedett, tartomanyok.size() > 1, uj_tablak, darabok, sorszamok);
+  sorokat_tomorit(s.data(), vedett, tartomanyok_szalai(beall.szalak, tartomanyok.size()), uj_tablak,
+                  darabok, sorszamok);
   if (figy != nullptr) sorokat_figyel(uj_tablak, *figy);
 
   join_lista = std::move(uj_join_lista);
@@ -222,16 +221,12 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
 }
 
 hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& join_lista,
-                         std::vector<tabla>& tablak, figyelmeztetesek* figy) {
+                         std::vector<tabla>& tablak, const beallitasok& beall,
+                         figyelmeztetesek* figy) {
   std::string szoveg;
-  switch (fajlt_memoriaba(utvonal, szoveg)) {
-    case bemenet_hiba::fajlnev:
-      return hibas_fajlnev;
-    case bemenet_hiba::olvasas:
-      return olvasasi_hiba;
-    case bemenet_hiba::nincs:
-      break;
-  }
+  // The table file is a run's one input: its messages need not name it.
+  if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg); h != bemenet_hiba::nincs)
+    return bemenet_hibaja(h);
   profil_pont("feldolgozas");
-  return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, figy);
+  return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, beall, figy);
 }

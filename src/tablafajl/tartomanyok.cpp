@@ -75,13 +75,6 @@ std::size_t cellakat_tisztit(char* b, std::size_t eleje, std::size_t vege) {
   }
 }
 
-// How many bytes have their top bit set in a mask of nulla_bajtok: the flags moved to the
-// bottom of each byte are summed in the top byte by one multiplication. std::popcount would be
-// a library call on processors without its instruction.
-constexpr std::size_t bajtok_szama(std::uint64_t maszk) {
-  return static_cast<std::size_t>(((maszk >> 7) * 0x0101010101010101) >> 56);
-}
-
 // Rewrites each row of the piece in place at its own start, as its cells stripped of spaces,
 // joined by ',' and closed by '\n', and records where it starts. A row never grows, so pieces
 // never touch each other's bytes, and the bytes left behind a row are never read again.
@@ -105,7 +98,7 @@ void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& 
       const std::uint64_t w = szo(q);
       const std::uint64_t lf = nulla_bajtok(w ^ mind('\n'));
       const std::uint64_t elotte = lf == 0 ? ~std::uint64_t{0} : (lf & (0 - lf)) - 1;
-      vesszok += bajtok_szama(nulla_bajtok(w ^ mind(',')) & elotte);
+      vesszok += jelzett_bajtok(nulla_bajtok(w ^ mind(',')) & elotte);
       szokoz |= nulla_bajtok(w ^ mind(' ')) & elotte;
       if (lf != 0) {
         q += std::countr_zero(lf) / 8;
@@ -128,40 +121,18 @@ void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& 
 
 // Ranges begin at line starts, so that each worker sees whole lines; they follow from the
 // text alone, and nothing read depends on them.
-std::vector<tartomany> tartomanyokra_vag(const std::string& s) {
+std::vector<tartomany> tartomanyokra_vag(const std::string& s, std::size_t darab_bajtjai) {
   std::vector<tartomany> tartomanyok;
-  const char* const b = s.data();
-  const std::size_t n = s.size();
-  const std::size_t darab = olvasas_darab_bajtjai;
-  const std::size_t hossz = n / 4 < darab ? n : darab;
-  for (std::size_t eleje = 0; eleje < n;) {
-    std::size_t vege = n;
-    if (n - eleje > hossz) {
-      const std::size_t tol = eleje + hossz - 1;
-      if (const void* lf = std::memchr(b + tol, '\n', n - tol))
-        vege = static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1;
-    }
+  for (const szelet& sz : sorkezdeteken_vag(s, darab_bajtjai)) {
     tartomany t;
-    t.eleje = eleje;
-    t.vege = vege;
+    t.eleje = sz.eleje;
+    t.vege = sz.vege;
     tartomanyok.push_back(std::move(t));
-    eleje = vege;
   }
   return tartomanyok;
 }
 
-// Runs the pieces on the workers, or on this thread alone for a text of one range: starting
-// workers would cost more than they save.
-void munkak(bool tobb, std::size_t db, const std::function<void(std::size_t)>& munka) {
-  if (tobb) {
-    parhuzamosan(db, munka);
-  } else {
-    for (std::size_t i = 0; i < db; ++i) munka(i);
-  }
-}
-
-// The first 0x1A ends the input. A last line without a line break gets one, so that every
-// row can be closed by '\n' within its own bytes; its CR stays an ordinary byte. Numbers the
+// The first 0x1A ends the input, and a last line without a line break gets one. Numbers the
 // ranges' first lines; returns where that added '\n' stands (npos: none) and sets `sorok` to
 // the line after the last.
 std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std::uint64_t& sorok,
@@ -180,12 +151,8 @@ std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std:
       break;
     }
   }
-  std::size_t vedett = std::string::npos;
-  if (!s.empty() && s.back() != '\n') {
-    s.push_back('\n');
-    vedett = s.size() - 1;
-    ++sor;
-  }
+  const std::size_t vedett = sortorest_zar(s, 0);
+  if (vedett != std::string::npos) ++sor;
   if (!tartomanyok.empty()) tartomanyok.back().vege = s.size();
   sorok = sor;
   return vedett;
@@ -193,27 +160,28 @@ std::size_t vegere_zar(std::string& s, std::vector<tartomany>& tartomanyok, std:
 
 }  // namespace
 
-std::vector<tartomany> tartomanyokat_felmer(std::string& s, std::size_t& vedett,
-                                            std::uint64_t& sorok, std::uint64_t& elvagva) {
-  std::vector<tartomany> tartomanyok = tartomanyokra_vag(s);
-  munkak(tartomanyok.size() > 1, tartomanyok.size(),
-         [&](std::size_t i) { felmer(s.data(), tartomanyok[i]); });
+std::vector<tartomany> tartomanyokat_felmer(std::string& s, const beallitasok& beall,
+                                            std::size_t& vedett, std::uint64_t& sorok,
+                                            std::uint64_t& elvagva) {
+  std::vector<tartomany> tartomanyok = tartomanyokra_vag(s, beall.olvasas_darab_bajtjai);
+  parhuzamosan(tartomanyok_szalai(beall.szalak, tartomanyok.size()), tartomanyok.size(),
+               [&](std::size_t i) { felmer(s.data(), tartomanyok[i]); });
   vedett = vegere_zar(s, tartomanyok, sorok, elvagva);
   return tartomanyok;
 }
 
 // The rows on the workers: each piece rewritten in place, its row starts recorded, and the
 // fewest and most cells of each table's rows gathered.
-void sorokat_tomorit(char* b, std::size_t vedett, bool tobb, std::vector<tabla>& tablak,
+void sorokat_tomorit(char* b, std::size_t vedett, std::size_t szalak, std::vector<tabla>& tablak,
                      std::vector<darab>& darabok, const std::vector<std::size_t>& sorszamok) {
   // Filling the row starts with zeros costs the pages' first touch: a table to a worker.
-  munkak(tobb, tablak.size(), [&](std::size_t i) {
+  parhuzamosan(szalak, tablak.size(), [&](std::size_t i) {
     std::vector<std::uint64_t>& kezdet = tablak[i].sorok.kezdet;
     nagy_helyet_foglal(kezdet, sorszamok[i]);
     kezdet.resize(sorszamok[i]);
   });
   const std::thread::id hivo = std::this_thread::get_id();
-  munkak(tobb, darabok.size(), [&](std::size_t i) {
+  parhuzamosan(szalak, darabok.size(), [&](std::size_t i) {
     darab& d = darabok[i];
     darabot_tomorit(b, vedett, tablak[d.tabla].sorok.kezdet.data() + d.elso, d,
                     std::this_thread::get_id() == hivo);

@@ -5,24 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
-
-/// Bytes of text per range of the reader's workers. Measured on two cores: from four ranges
-/// on, two threads read faster than one (1.5 times from 12 MB on), below that they gain
-/// nothing or lose, so a shorter text is read on this thread alone. A variable so that tests
-/// can send small texts through many ranges.
-inline std::size_t olvasas_darab_bajtjai = std::size_t{1} << 20;
-
-/// Where the text of the line [eleje, lf) ends: a CR right before the LF belongs to the line
-/// break, but not before `vedett`, the LF added behind a last line that had none.
-inline std::size_t tartalom_vege(const char* b, std::size_t eleje, std::size_t lf,
-                                 std::size_t vedett) {
-  return lf > eleje && b[lf - 1] == '\r' && lf != vedett ? lf - 1 : lf;
-}
+#include "alap/tartomany.h"
 
 struct ures_hely {
   std::size_t poz;
@@ -40,14 +29,15 @@ struct tartomany {
   std::vector<ures_hely> uresek;
 };
 
-/// Cuts the text into ranges, scans them (on the workers where there are several), and ends
-/// the text at its first 0x1A; a last line without a line break gets one, so that every row
-/// can be closed by '\n' within its own bytes (its CR stays an ordinary byte). Returns the
-/// ranges with their first lines numbered; `vedett` is where that added '\n' stands (npos:
-/// none), `sorok` the line after the last, and `elvagva` the line of a 0x1A behind which
-/// more than line breaks and 0x1A bytes were left out (0: none).
-std::vector<tartomany> tartomanyokat_felmer(std::string& s, std::size_t& vedett,
-                                            std::uint64_t& sorok, std::uint64_t& elvagva);
+/// Cuts the text into ranges of about beall.olvasas_darab_bajtjai bytes, scans them (on the
+/// workers where there are several), and ends the text at its first 0x1A; a last line without
+/// a line break gets one (see sortorest_zar). Returns the ranges with their first lines
+/// numbered; `vedett` is where that added '\n' stands (npos: none), `sorok` the line after the
+/// last, and `elvagva` the line of a 0x1A behind which more than line breaks and 0x1A bytes
+/// were left out (0: none).
+std::vector<tartomany> tartomanyokat_felmer(std::string& s, const beallitasok& beall,
+                                            std::size_t& vedett, std::uint64_t& sorok,
+                                            std::uint64_t& elvagva);
 
 /// Rows [eleje, vege) of one table, whole lines: how many precede them in the table, the line
 /// of the first, and the fewest cells of a row, once they are rewritten.
@@ -61,8 +51,8 @@ struct darab {
   std::size_t leghosszabb = 0;
 };
 
-/// The rows on the workers (on this thread alone when `tobb` is false): each piece rewritten
-/// in place, its row starts recorded, and the fewest and most cells of each table's rows
+/// The rows on at most `szalak` threads (see tartomanyok_szalai): each piece rewritten in
+/// place, its row starts recorded, and the fewest and most cells of each table's rows
 /// gathered; `sorszamok` holds each table's number of rows.
-void sorokat_tomorit(char* b, std::size_t vedett, bool tobb, std::vector<tabla>& tablak,
+void sorokat_tomorit(char* b, std::size_t vedett, std::size_t szalak, std::vector<tabla>& tablak,
                      std::vector<darab>& darabok, const std::vector<std::size_t>& sorszamok);

@@ -1,6 +1,6 @@
-// The CSV form: reading records into tables, the stored form of cells, writing a result back,
-// the join run over CSV tables against the table file, and the end-to-end folders of
-// tests/csv_cases (see CsvEsetek below).
+// The CSV form: writing a result back, the join run over CSV tables against the table file,
+// and the end-to-end folders of tests/csv_cases (see CsvEsetek below). Reading is
+// olvaso_test's, the stored form of cells cella_test's.
 #include "csv/cella.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
@@ -16,8 +16,8 @@
 #include "futtatas.h"
 #include "join/osszekapcsolas.h"
 #include "referencia.h"
+#include "csv/cellak.h"
 #include "segito.h"
-#include "alap/szalak.h"
 #include "tablafajl/olvaso.h"
 
 namespace {
@@ -27,281 +27,6 @@ using lista = std::vector<std::string>;
 std::string sorszammal(std::string elotag, std::size_t i) {
   elotag += std::to_string(i);
   return elotag;
-}
-
-// The cells of every row as the file held them.
-std::vector<lista> cellai(const tabla& t) {
-  std::vector<lista> sorok;
-  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) {
-    lista sor;
-    for (const std::string& tarolt : sor_cellai(t.sorok, i)) {
-      sor.emplace_back();
-      cellat_visszaalakit(tarolt, sor.back());
-    }
-    sorok.push_back(std::move(sor));
-  }
-  return sorok;
-}
-
-std::vector<std::uint64_t> helyei(const tabla& t) {
-  std::vector<std::uint64_t> h;
-  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) h.push_back(sor_helye(t.sorok, i));
-  return h;
-}
-
-struct olvasas_eset {
-  std::string nev;
-  std::string bemenet;
-  lista oszlopok;
-  std::vector<lista> sorok;
-  std::vector<std::uint64_t> helyek;
-  char hatarolo = ',';
-};
-
-TEST(CsvOlvasas, ReadsRecordsAsCommonReadersDo) {
-  const std::vector<olvasas_eset> esetek = {
-      {"plain", "a,b\n1,2\n3,4\n", {"a", "b"}, {{"1", "2"}, {"3", "4"}}, {2, 3}},
-      {"crlf and no last line break",
-       "a,b\r\n1,2\r\n3,4",
-       {"a", "b"},
-       {{"1", "2"}, {"3", "4"}},
-       {2, 3}},
-      {"quoted delimiter and doubled quote",
-       "name,x\n\"Union County, Troy Shelton\",1\n\"W. H. \"\"Bud\"\" Barron\",2\n",
-       {"name", "x"},
-       {{"Union County, Troy Shelton", "1"}, {"W. H. \"Bud\" Barron", "2"}},
-       {2, 3}},
-      {"quoted line breaks count as lines",
-       "a,b\n\"x\r\ny\",\"p\nq\nr\"\n1,2\n",
-       {"a", "b"},
-       {{"x\r\ny", "p\nq\nr"}, {"1", "2"}},
-       {2, 6}},
-      {"bom, empty lines and spaces kept",
-       "\xef\xbb\xbf a ,b\n\n\r\n 1 ,\t2\t\n\n",
-       {" a ", "b"},
-       {{" 1 ", "\t2\t"}},
-       {4}},
-      {"empty fields and an empty quoted one",
-       "a,b,c\n,,\n\"\",x,\"\"\n",
-       {"a", "b", "c"},
-       {{"", "", ""}, {"", "x", ""}},
-       {2, 3}},
-      {"one column: an empty quoted field is a row, an empty line is not",
-       "a\n\"\"\n\nx\n",
-       {"a"},
-       {{""}, {"x"}},
-       {2, 4}},
-      {"a quote inside an unquoted field is data",
-       "a,b\n5'10\",x\"y\"\n",
-       {"a", "b"},
-       {{"5'10\"", "x\"y\""}},
-       {2}},
-      {"a lone cr is data", "a\nx\ry\n", {"a"}, {{"x\ry"}}, {2}},
-      {"the stored form's own byte and commas under another delimiter",
-       "a\tb\n\x1f"
-       "c,\t\"\x1f\"\n",
-       {"a", "b"},
-       {{"\x1f"
-         "c,",
-         "\x1f"}},
-       {2},
-       '\t'},
-      {"header only", "a,\"b\nc\"\n", {"a", "b\nc"}, {}, {}},
-  };
-  for (const olvasas_eset& e : esetek) {
-    tabla t;
-    ASSERT_EQ(csv_szovegbol_beolvas(e.bemenet, e.hatarolo, "f.csv", t), std::nullopt) << e.nev;
-    EXPECT_EQ(t.nev, "f.csv") << e.nev;
-    EXPECT_EQ(t.oszlopok, e.oszlopok) << e.nev;
-    EXPECT_EQ(cellai(t), e.sorok) << e.nev;
-    EXPECT_EQ(helyei(t), e.helyek) << e.nev;
-    EXPECT_TRUE(pontos_szelessegu(t)) << e.nev;
-  }
-}
-
-TEST(CsvOlvasas, RejectsBadInputWithTheFileAndLine) {
-  const std::vector<std::pair<std::string, std::string>> esetek = {
-      {"a,b\n1,2\n3\n",
-       "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 3. soraban: 1 mezo, a fejlecben 2!"},
-      {"a,b\n\"1\n\n2\",3,4\n",
-       "Hibas mezoszam a(z) \"f\\x01.csv\" fajl 2. soraban: 3 mezo, a fejlecben 2!"},
-      {"a,b\n1,2\n\"3,\n4\n", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 3. soraban!"},
-      {"\"a", "Lezaratlan idezojel a(z) \"f\\x01.csv\" fajl 1. soraban!"},
-      {"a,b\n\"x\ny\"z,1\n",
-       "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 3. soraban!"},
-      {"a,b\n\"x\" ,1\n", "Hibas bajt a zaro idezojel utan a(z) \"f\\x01.csv\" fajl 2. soraban!"},
-      {"", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
-      {"\xef\xbb\xbf", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
-      {"\n\r\n\n", "Nincs fejlec a(z) \"f\\x01.csv\" fajlban!"},
-  };
-  for (const auto& [bemenet, uzenet] : esetek) {
-    tabla t;
-    EXPECT_EQ(csv_szovegbol_beolvas(bemenet, ',', "f\x01.csv", t), uzenet) << bemenet;
-  }
-}
-
-// Random CSV text with every kind of field and line end, a pinch of quotes inside unquoted
-// fields when `kobor`.
-std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) {
-  static const std::vector<std::string> mezok = {
-      "",         "x",    "yy",   "\"a,b\"", "\"p\nq\"", "\"r\r\ns\"",
-      "\"\"\"\"", "\"\"", "\x1f", "  ",      "\"\n\n\"",
-  };
-  std::uniform_int_distribution<std::size_t> m(0, mezok.size() - 1);
-  std::string s = "k,l,m\n";
-  for (std::size_t i = 0; i < sorok; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      if (c > 0) s += ',';
-      s += kobor && g() % 50 == 0 ? "a\"b" : mezok[m(g)];
-    }
-    s += g() % 3 == 0 ? "\r\n" : "\n";
-    if (g() % 10 == 0) s += "\n";
-  }
-  return s;
-}
-
-struct csv_beallitas {
-  std::size_t regi = csv_darab_bajtjai;
-  csv_beallitas(std::size_t szalak, std::size_t darab) {
-    szalak_beallit(szalak);
-    csv_darab_bajtjai = darab;
-  }
-  ~csv_beallitas() {
-    szalak_beallit(0);
-    csv_darab_bajtjai = regi;
-  }
-};
-
-TEST(CsvOlvasas, RangesAndThreadsChangeNothingRead) {
-  std::mt19937 g(17);
-  for (const bool kobor : {false, true}) {
-    for (int proba = 0; proba < 20; ++proba) {
-      const std::string szoveg = veletlen_csv(g, 1 + g() % 300, kobor);
-      tabla egyben;
-      {
-        const csv_beallitas b(1, std::size_t{1} << 30);
-        ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", egyben), std::nullopt);
-      }
-      for (const std::size_t darab : {1, 7, 64, 500}) {
-        for (const std::size_t szalak : {1, 4}) {
-          const csv_beallitas b(szalak, darab);
-          tabla t;
-          ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t), std::nullopt);
-          EXPECT_EQ(cellai(t), cellai(egyben)) << darab << ' ' << szalak;
-          EXPECT_EQ(helyei(t), helyei(egyben)) << darab << ' ' << szalak;
-        }
-      }
-    }
-  }
-}
-
-TEST(CsvOlvasas, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
-  std::mt19937 g(5);
-  const std::string eleje = veletlen_csv(g, 200, false);
-  // A quote left open pairs with the next one, so that error can only be the text's last.
-  for (const auto& [hiba, uzenet] :
-       std::vector<std::pair<std::string, std::string>>{{"1,2\n", "Hibas mezoszam"},
-                                                        {"\"1\"x,2,3\n", "Hibas bajt"},
-                                                        {"\"1,2,3\n", "Lezaratlan"}}) {
-    const std::string szoveg = eleje + hiba + (uzenet == "Lezaratlan" ? "" : eleje.substr(6));
-    std::string vart;
-    {
-      const csv_beallitas b(1, std::size_t{1} << 30);
-      tabla t;
-      vart = csv_szovegbol_beolvas(szoveg, ',', "f", t).value_or("");
-      ASSERT_TRUE(vart.starts_with(uzenet)) << vart;
-    }
-    for (const std::size_t darab : {3, 50, 900}) {
-      const csv_beallitas b(4, darab);
-      tabla t;
-      EXPECT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t), vart) << darab;
-    }
-  }
-}
-
-// What a read gives: its message, or the columns, the rows as stored and their lines.
-std::string olvasas_nyoma(const std::string& szoveg, char d, bool egyszeru) {
-  const bool regi = csv_egyszeru_rekordok;
-  csv_egyszeru_rekordok = egyszeru;
-  tabla t;
-  const hibauzenet h = csv_szovegbol_beolvas(szoveg, d, "f", t);
-  csv_egyszeru_rekordok = regi;
-  if (h) return *h;
-  std::string nyom;
-  for (const std::string& o : t.oszlopok) nyom += o + '|';
-  for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i)
-    nyom += '\n' + std::to_string(sor_helye(t.sorok, i)) + ':' +
-            std::string(sor_szovege(t.sorok, i));
-  return nyom;
-}
-
-TEST(CsvOlvasas, RecordsOnlyLookedOverAreStoredAsFieldByField) {
-  std::mt19937 g(77);
-  // Every byte the reader tells apart, and now and then any other.
-  const std::string jelek = std::string("ab,\t;\"\r\n\x1f\x01 \xff", 12);
-  for (const char d : {',', '\t', ';'}) {
-    for (int proba = 0; proba < 400; ++proba) {
-      std::string s;
-      const std::size_t mezok = 1 + g() % 4;
-      for (std::size_t r = 1 + g() % 12; r > 0; --r) {
-        // Now and then a record of another width, to be refused alike.
-        const std::size_t db = g() % 30 == 0 ? 1 + g() % 5 : mezok;
-        // Half the records plain, as most in a file are.
-        const bool sima = g() % 2 == 0;
-        for (std::size_t c = 0; c < db; ++c) {
-          if (sima) {
-            if (c > 0) s += d;
-            s += std::string(g() % 12, "abxy \x01"[g() % 6]);
-            continue;
-          }
-          if (c > 0) s += d;
-          const bool idezett = g() % 6 == 0;
-          if (idezett) s += '"';
-          for (std::size_t n = g() % 12; n > 0; --n) {
-            const char b = g() % 8 == 0 ? static_cast<char>(g() % 256) : jelek[g() % jelek.size()];
-            // Mostly fields a reader takes, so that most texts are read to their end.
-            if (g() % 20 != 0 && (idezett ? b == '"' : b == d || b == '\n' || b == '"')) continue;
-            s += b;
-          }
-          if (idezett) s += '"';
-        }
-        s += g() % 4 == 0 ? "\r\n" : "\n";
-        if (g() % 10 == 0) s += g() % 2 == 0 ? "\n" : "\r\n";
-      }
-      if (g() % 4 == 0 && s.back() == '\n') s.pop_back();
-      EXPECT_EQ(olvasas_nyoma(s, d, true), olvasas_nyoma(s, d, false)) << int{d} << ' ' << s;
-    }
-  }
-}
-
-TEST(CsvTarolas, StoredFormIsInjectiveAndHoldsNoCutByte) {
-  const lista cellak = {"",
-                        ",",
-                        "\n",
-                        "\r",
-                        "\x1f",
-                        "\x1f"
-                        "c",
-                        ",,",
-                        "a,b\nc",
-                        "\x1f\x1f",
-                        "c",
-                        "e",
-                        "\x1f"
-                        "e",
-                        "x\x1f"};
-  std::vector<std::string> tarolt;
-  for (const std::string& c : cellak) {
-    std::string t;
-    cellat_tarol(c, t);
-    EXPECT_EQ(t.find_first_of(",\n\r"), std::string::npos) << c;
-    std::string vissza;
-    cellat_visszaalakit(t, vissza);
-    EXPECT_EQ(vissza, c);
-    tarolt.push_back(t);
-  }
-  std::sort(tarolt.begin(), tarolt.end());
-  EXPECT_EQ(std::adjacent_find(tarolt.begin(), tarolt.end()), tarolt.end());
 }
 
 // What a field must look like: quoted only where a reader needs it, its quotes doubled.
@@ -347,7 +72,7 @@ TEST(CsvIras, RandomBytesGoThroughWritingAndReadingUnchanged) {
       ASSERT_EQ(kimenet_zar(k), std::nullopt);
       EXPECT_EQ(ki, vart);
       tabla t;
-      ASSERT_EQ(csv_szovegbol_beolvas(ki, d, "f", t), std::nullopt) << ki;
+      ASSERT_EQ(csv_szovegbol_beolvas(ki, d, "f", t, beallitasok{}), std::nullopt) << ki;
       EXPECT_EQ(t.oszlopok, nevek);
       // Rows of one empty cell are the one shape that needs its quotes to be read back.
       EXPECT_EQ(cellai(t), sorok) << ki;
@@ -430,7 +155,8 @@ TEST(CsvIras, HeaderNamesAreQuotedLikeCells) {
             "a b,\"c,d\",\"e\"\"f\",\"g\nh\",\n\"\"\n\"\xef\xbb\xbf"
             "a\",\xef\xbb\xbf\n");
   tabla t;
-  ASSERT_EQ(csv_szovegbol_beolvas(ki.substr(ki.rfind("\"\n") + 2), ',', "f", t), std::nullopt);
+  ASSERT_EQ(csv_szovegbol_beolvas(ki.substr(ki.rfind("\"\n") + 2), ',', "f", t, beallitasok{}),
+            std::nullopt);
   EXPECT_EQ(t.oszlopok, (lista{"\xef\xbb\xbf"
                                "a",
                                "\xef\xbb\xbf"}));
@@ -528,16 +254,17 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     for (std::size_t i = 0; i < tablak.size(); ++i) {
       join_lista.push_back(sorszammal("T", i));
       csv_tablak.emplace_back();
-      ASSERT_EQ(
-          csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back()),
-          std::nullopt);
+      ASSERT_EQ(csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back(),
+                                      beallitasok{}),
+                std::nullopt);
     }
     std::string csv_ki;
     kimenet_cel cel;
     cel.memoria = &csv_ki;
     ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{','}, kis_darabok), std::nullopt);
     tabla eredmeny;
-    ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny), std::nullopt) << csv_ki;
+    ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny, beallitasok{}), std::nullopt)
+        << csv_ki;
     EXPECT_EQ(eredmeny.oszlopok, vart.oszlopok) << tablafajlkent(tablak);
     EXPECT_EQ(cellai(eredmeny), vart.sorok) << tablafajlkent(tablak);
     // Rows written field by field give the same bytes as rows straight into the buffer.

@@ -87,7 +87,7 @@ TEST(Eredmeny, TheWriterIsHandedTheHeaderAndRowsThatTheTableFileHolds) {
     }
     std::vector<std::string> ujra_lista;
     std::vector<tabla> ujra;
-    ASSERT_EQ(szovegbol_beolvas(fajl, ujra_lista, ujra), std::nullopt) << fajl;
+    ASSERT_EQ(szovegbol_beolvas(fajl, ujra_lista, ujra, b), std::nullopt) << fajl;
     // A result without columns has no table of its own in the file.
     if (ujra.size() == tablak.size()) continue;
     EXPECT_EQ(g.hivasok, hivaskent(ujra.back())) << "round " << kor;

@@ -121,8 +121,9 @@ TEST(Osszekapcsol, ReducedRunGivesThePlainRunsMessageAndBytes) {
     }
     std::vector<std::string> join_lista;
     std::vector<tabla> tablak;
-    ASSERT_EQ(szovegbol_beolvas(szovegbe_ir(irt_lista, irt, tabla{}), join_lista, tablak),
-              std::nullopt);
+    ASSERT_EQ(
+        szovegbol_beolvas(szovegbe_ir(irt_lista, irt, tabla{}), join_lista, tablak, beallitasok{}),
+        std::nullopt);
 
     if (!kicsi(join_lista, tablak, 2000)) continue;
     const kimenetel kapott = futtatva(join_lista, tablak, true);

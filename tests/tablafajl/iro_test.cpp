@@ -17,7 +17,7 @@ const std::string pelda = "join(A, B)\n\nA(x, k)\np, 1\nq, 2\n\nB(k, a)\n1, m\n1
 TEST(FajlbaIr, WritesTheFixedLayoutWithCrLf) {
   lista join_lista;
   std::vector<tabla> tablak;
-  ASSERT_EQ(szovegbol_beolvas(pelda, join_lista, tablak), std::nullopt);
+  ASSERT_EQ(szovegbol_beolvas(pelda, join_lista, tablak, beallitasok{}), std::nullopt);
   tabla eredmeny = tablava("result", {{"a", "k", "x"}, {{"m", "1", "p"}, {"n", "1", "p"}}});
   EXPECT_EQ(szovegbe_ir(join_lista, tablak, eredmeny),
             "join(A,B)\r\n\r\nA(x, k)\r\np,1\r\nq,2\r\n\r\nB(k, a)\r\n1,m\r\n1,n\r\n3,o\r\n\r\n"
@@ -39,9 +39,9 @@ TEST(FajlbaIr, OutputReadsBackAsTheSameTables) {
   for (const auto& bemenet : bemenetek) {
     lista join_lista, ujra_lista;
     std::vector<tabla> tablak, ujra;
-    ASSERT_EQ(szovegbol_beolvas(bemenet, join_lista, tablak), std::nullopt);
+    ASSERT_EQ(szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{}), std::nullopt);
     const std::string kiirt = szovegbe_ir(join_lista, tablak, tabla{});
-    ASSERT_EQ(szovegbol_beolvas(kiirt, ujra_lista, ujra), std::nullopt) << kiirt;
+    ASSERT_EQ(szovegbol_beolvas(kiirt, ujra_lista, ujra, beallitasok{}), std::nullopt) << kiirt;
     EXPECT_EQ(ujra_lista, join_lista);
     ASSERT_EQ(ujra.size(), tablak.size());
     for (std::size_t i = 0; i < tablak.size(); ++i) {

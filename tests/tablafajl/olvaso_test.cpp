@@ -1,3 +1,5 @@
+// The table file's reader: blocks, headers and cells byte for byte, the lines of rows, its
+// messages, and the same tables whatever the threads and the ranges.
 #include "tablafajl/olvaso.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "referencia.h"
-#include "alap/szalak.h"
+#include "segito.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ void ellenoriz(const std::vector<tabla>& tablak, const std::vector<vart_tabla>& 
   }
 }
 
-TEST(FajltBeolvas, ReadsBlocksHeadersAndCellsByteForByte) {
+TEST(TablafajlOlvaso, ReadsBlocksHeadersAndCellsByteForByte) {
   const std::vector<olvasas_eset> esetek = {
       {"example", pelda, {"A", "B"}, pelda_tablai},
       {"crlf line ends", crlf(pelda), {"A", "B"}, pelda_tablai},
@@ -94,23 +96,25 @@ TEST(FajltBeolvas, ReadsBlocksHeadersAndCellsByteForByte) {
   for (const auto& e : esetek) {
     lista join_lista = {"old"};
     std::vector<tabla> tablak;
-    ASSERT_EQ(szovegbol_beolvas(e.bemenet, join_lista, tablak), std::nullopt) << e.nev;
+    ASSERT_EQ(szovegbol_beolvas(e.bemenet, join_lista, tablak, beallitasok{}), std::nullopt)
+        << e.nev;
     EXPECT_EQ(join_lista, e.join_lista) << e.nev;
     ellenoriz(tablak, e.tablak, e.nev);
   }
 }
 
-TEST(FajltBeolvas, RowsKnowTheirInputLines) {
+TEST(TablafajlOlvaso, RowsKnowTheirInputLines) {
   lista join_lista;
   std::vector<tabla> tablak;
-  ASSERT_EQ(szovegbol_beolvas(crlf("\njoin(A)\n\nA(x,\ny)\n1\n2\n\n\nB(z)\n3\n"), join_lista, tablak),
+  ASSERT_EQ(szovegbol_beolvas(crlf("\njoin(A)\n\nA(x,\ny)\n1\n2\n\n\nB(z)\n3\n"), join_lista,
+                              tablak, beallitasok{}),
             std::nullopt);
   EXPECT_EQ(sor_helye(tablak[0].sorok, 0), 6u);
   EXPECT_EQ(sor_helye(tablak[0].sorok, 1), 7u);
   EXPECT_EQ(sor_helye(tablak[1].sorok, 0), 11u);
 }
 
-TEST(FajltBeolvas, RejectsWhatHasNoMeaningWithTheLine) {
+TEST(TablafajlOlvaso, RejectsWhatHasNoMeaningWithTheLine) {
   const std::vector<std::pair<std::string, std::string>> esetek = {
       {"", "Ures a bemeneti fajl!"},
       {"\n\r\n\n", "Ures a bemeneti fajl!"},
@@ -126,7 +130,7 @@ TEST(FajltBeolvas, RejectsWhatHasNoMeaningWithTheLine) {
   for (const auto& [bemenet, uzenet] : esetek) {
     lista join_lista = {"old"};
     std::vector<tabla> tablak(1);
-    EXPECT_EQ(szovegbol_beolvas(bemenet, join_lista, tablak), uzenet) << bemenet;
+    EXPECT_EQ(szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{}), uzenet) << bemenet;
     EXPECT_EQ(join_lista, lista{"old"});
     EXPECT_EQ(tablak.size(), 1u);
   }
@@ -177,10 +181,10 @@ struct olvasas_kepe {
   bool hibas = false;
 };
 
-olvasas_kepe olvasva(const std::string& bemenet) {
+olvasas_kepe olvasva(const std::string& bemenet, const beallitasok& b) {
   lista join_lista;
   std::vector<tabla> tablak;
-  const hibauzenet h = szovegbol_beolvas(bemenet, join_lista, tablak);
+  const hibauzenet h = szovegbol_beolvas(bemenet, join_lista, tablak, b);
   olvasas_kepe k;
   k.hibas = h.has_value();
   const auto sor = [&](std::string_view mi, std::string_view ertek) {
@@ -200,35 +204,25 @@ olvasas_kepe olvasva(const std::string& bemenet) {
 }
 
 // Ranges of a few bytes send even these small texts through many workers.
-struct olvasas_beallitas {
-  olvasas_beallitas(std::size_t szalak, std::size_t darab) : regi(olvasas_darab_bajtjai) {
-    szalak_beallit(szalak);
-    olvasas_darab_bajtjai = darab;
-  }
-  ~olvasas_beallitas() {
-    szalak_beallit(0);
-    olvasas_darab_bajtjai = regi;
-  }
-  std::size_t regi;
-};
+beallitasok beallitva(std::size_t szalak, std::size_t darab) {
+  beallitasok b;
+  b.szalak = szalak;
+  b.olvasas_darab_bajtjai = darab;
+  return b;
+}
 
-TEST(FajltBeolvas, ThreadsAndRangesChangeNothingRead) {
+TEST(TablafajlOlvaso, ThreadsAndRangesChangeNothingRead) {
   std::mt19937 v(20261216);
   std::size_t sorok = 0;
   std::size_t hibak = 0;
   for (int kor = 0; kor < 200; ++kor) {
     const std::string bemenet = veletlen_tablafajl(v);
-    olvasas_kepe egy_szal;
-    {
-      olvasas_beallitas b(1, 100000000);
-      egy_szal = olvasva(bemenet);
-    }
+    const olvasas_kepe egy_szal = olvasva(bemenet, beallitva(1, 100000000));
     sorok += egy_szal.sorok;
     hibak += egy_szal.hibas;
     for (const std::size_t szalak : {2u, 3u, 8u}) {
       for (const std::size_t darab : {1u, 13u, 200u}) {
-        olvasas_beallitas b(szalak, darab);
-        ASSERT_EQ(olvasva(bemenet).kep, egy_szal.kep)
+        ASSERT_EQ(olvasva(bemenet, beallitva(szalak, darab)).kep, egy_szal.kep)
             << "seed 20261216, round " << kor << ", " << szalak << " threads, ranges of " << darab;
       }
     }
@@ -236,6 +230,22 @@ TEST(FajltBeolvas, ThreadsAndRangesChangeNothingRead) {
   // The inputs must reach both the rows and the messages.
   EXPECT_GT(sorok, 20000u);
   EXPECT_GT(hibak, 5u);
+}
+
+TEST(TablafajlOlvaso, AFileThatCannotBeReadNamesNoFile) {
+  segito::mappa m;
+  lista join_lista = {"old"};
+  std::vector<tabla> tablak;
+  // The table file is a run's one input.
+  EXPECT_EQ(fajlt_beolvas((m / "nincs\n.txt").string(), join_lista, tablak, beallitasok{}),
+            "Hibas fajlnev!");
+  EXPECT_EQ(fajlt_beolvas(m.ut.string(), join_lista, tablak, beallitasok{}), "Hibas fajlnev!");
+  EXPECT_EQ(join_lista, lista{"old"});
+  segito::kiir(m / "be.txt", pelda);
+  ASSERT_EQ(fajlt_beolvas((m / "be.txt").string(), join_lista, tablak, beallitasok{}),
+            std::nullopt);
+  EXPECT_EQ(join_lista, (lista{"A", "B"}));
+  ellenoriz(tablak, pelda_tablai, "from a file");
 }
 
 }  // namespace
