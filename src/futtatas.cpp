@@ -88,18 +88,20 @@ constexpr const char* sugo =
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                                  figyelmeztetesek* figy) {
-  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel, true, figy)) return {1, std::move(*h)};
+                                  figyelmeztetesek* figy, const beallitasok& beall) {
+  if (hibauzenet h = osszekapcsol(join_lista, tablak, cel, true, figy, beall))
+    return {1, std::move(*h)};
   return {0, kesz};
 }
 
-futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet) {
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
+                                 const beallitasok& beall) {
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   if (hibauzenet h = szovegbol_beolvas(std::move(bemenet), join_lista, tablak)) return {1, *h};
   kimenet_cel cel;
   cel.memoria = &kimenet;
-  return osszekapcsol_es_ir(join_lista, tablak, cel);
+  return osszekapcsol_es_ir(join_lista, tablak, cel, nullptr, beall);
 }
 
 namespace {

@@ -15,17 +15,19 @@ struct futas_eredmeny {
   bool szoveg = false;  // the message is the product of the run: the --help or --version text
 };
 
-/// The join run and the writing over tables already read, as the run's outcome; `figy` as
-/// for osszekapcsol.
+/// The join run and the writing over tables already read, as the run's outcome; `figy` and
+/// `beall` as for osszekapcsol.
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                                  figyelmeztetesek* figy = nullptr);
+                                  figyelmeztetesek* figy = nullptr, const beallitasok& beall = {});
 
 /// The most warnings a run shows; the rest are counted in one line.
 inline constexpr std::size_t figyelmeztetesek_korlatja = 10;
 
-/// A whole run over a table file held in memory; the output bytes land in `kimenet`.
-futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet);
+/// A whole run over a table file held in memory; the output bytes land in `kimenet`. `beall`
+/// reaches the join only (see osszekapcsol).
+futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
+                                 const beallitasok& beall = {});
 
 /// The program itself: prints the run's message and returns its exit status.
 int futtat(int argc, char** argv);

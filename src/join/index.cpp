@@ -19,7 +19,7 @@ namespace {
 // `korlat`: where they are that many, the hash no longer spreads the keys.
 bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
                      std::vector<std::uint32_t>& csoportja, std::vector<std::uint32_t>& kepviselo,
-                     std::size_t korlat, bool kulcs_szavakkal) {
+                     std::size_t korlat, bool kulcs_szavakkal, const beallitasok& beall) {
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
   const auto sora = [&](std::size_t k) {
     return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
@@ -52,12 +52,13 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
   };
   std::vector<std::string_view> j;
   std::size_t tobblet = 0;
-  const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
+  const std::size_t darab_sorai = beall.index_darab_sorai;
+  const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
+  const std::size_t darabok = (nj + darab_sorai - 1) / darab_sorai;
   sorrendben<hashelt>(
-      darabok,
+      beall.szalak, darabok,
       [&](std::size_t d, hashelt& h) {
-        const std::size_t eleje = d * index_darab_sorai,
-                          vege = std::min(nj, eleje + index_darab_sorai);
+        const std::size_t eleje = d * darab_sorai, vege = std::min(nj, eleje + darab_sorai);
         h.hashek.resize(vege - eleje);
         h.teljes.resize(vege - eleje);
         if (kulcs_szavakkal) h.szavak.resize(vege - eleje);
@@ -71,7 +72,8 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
         }
       },
       [&](std::size_t d, hashelt& hd) {
-        const std::size_t eleje = d * index_darab_sorai, db = hd.hashek.size();
+        const std::size_t eleje = d * darab_sorai, db = hd.hashek.size();
+        const std::uint64_t ujjlenyomat_bitjei = bitjei;  // in a register, not behind the capture
         // The slots are fetched from memory a few rows ahead of their use.
         constexpr std::size_t elore = 16;
         for (std::size_t i = 0; i < std::min(db, elore); ++i)
@@ -148,7 +150,7 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
 }  // namespace
 
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
-                  bool kulcs_szavakkal) {
+                  const beallitasok& beall, bool kulcs_szavakkal) {
   // Row k of those indexed is row sora(k) of the table.
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
   const auto sora = [&](std::size_t k) {
@@ -166,17 +168,21 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
     return;
   }
   // A fresh key parts keys that met by the hash; keys that meet under every key are the
-  // fingerprint bits' doing (see ujjlenyomat_bitjei), and the last try runs to its end.
+  // fingerprint bits' doing (see join_terv::ujjlenyomat_bitjei), and the last try runs to its
+  // end.
   // The groups' and rows' arrays of an index made before serve as the working arrays.
   std::vector<std::uint32_t> csoportja = std::move(terv.sorrend);
   std::vector<std::uint32_t> kepviselo = std::move(terv.csoport_eleje);
   terv.sorrend.clear();
   terv.csoport_eleje.clear();
   terv.kezdet = hash_kezd();
+  terv.ujjlenyomat_bitjei = beall.ujjlenyomat_bitjei;
   for (std::size_t proba = 1;; ++proba) {
-    const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
-                                                     : std::numeric_limits<std::size_t>::max();
-    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal)) break;
+    const std::size_t korlat = proba < beall.index_kulcsai
+                                   ? beall.index_kitero_korlat * (nj + 256)
+                                   : std::numeric_limits<std::size_t>::max();
+    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal, beall))
+      break;
     terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
     ++terv.kulcscserek;
   }

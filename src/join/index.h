@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "alap/beallitasok.h"
+#include "alap/tabla.h"
 #include "join/kulcsok.h"
 #include "join/lanc.h"
-#include "alap/tabla.h"
-
-/// The most rows a table taking part in a join may hold: the index, its groups and the chains
-/// name rows by 32-bit numbers. A variable only so that tests can reach the limit.
-inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
 
 /// A group number that is no group: of a row that matches none.
 inline constexpr std::uint32_t nincs_csoport = 0xffffffffu;
@@ -36,6 +33,9 @@ struct join_terv {
   // key is that short; empty otherwise, and the keys are compared in the rows' text.
   std::vector<std::uint64_t> kulcs_szavak;
   hash_allapot kezdet = hash_kezd();  // the key the slots were filled under
+  // The bits of a key's hash kept beside its group in a slot (beallitasok::ujjlenyomat_bitjei
+  // of the index's settings), which the lookups compare under as the slots were filled.
+  std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
   std::size_t kulcscserek = 0;        // fresh keys drawn as the slots were filled
   // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
   // its number.
@@ -47,22 +47,13 @@ inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std:
   return terv.sorrend_helyekkel ? jobb.sorok.tar->data() + ertek : sor_eleje(jobb.sorok, ertek);
 }
 
-/// Right rows per piece when their keys are hashed on the workers for the index.
-inline std::size_t index_darab_sorai = 65536;
-
-/// The taken slots that the rows indexed may pass, and the comparisons that may fail on a
-/// matching fingerprint, per row, before the slots are filled again under a fresh key; at most
-/// index_kulcsai keys in all, the last without a limit. Variables so that tests can force it.
-inline std::size_t index_kitero_korlat = 4;
-inline std::size_t index_kulcsai = 3;
-
 /// The columns and pairs of join(bal, jobb), no index.
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
 
 /// Indexes the right rows `sorai` (ascending; every row when null) on the pairs of `terv`,
-/// without a search for short rows. A row too short for a paired position is left out, so it
+/// without a search for short rows, in pieces of beall.index_darab_sorai rows on the workers. A row too short for a paired position is left out, so it
 /// matches nothing; for tables where no row can be that short. `kulcs_szavakkal`: keep the
 /// groups' keys as words where they are short (see join_terv::kulcs_szavak), for lookups that
 /// would otherwise read the right rows' text only to compare keys, as a chain's steps do.
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
-                  bool kulcs_szavakkal = false);
+                  const beallitasok& beall, bool kulcs_szavakkal = false);

@@ -40,6 +40,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
   const bool rovid = !terv.kulcs_szavak.empty();
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const char* const szoveg = jobb.sorok.tar->data();
@@ -93,7 +94,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
-        if ((rekesz & ~0xffffffffull) != (k[i].hash & ujjlenyomat_bitjei)) continue;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & bitjei)) continue;
         csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
         __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
         if (rovid) __builtin_prefetch(&terv.kulcs_szavak[csoport[i]]);
@@ -122,7 +123,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       if (csoport[i] == nincs_csoport) continue;
       const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
-      const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
+      const std::uint64_t ujjlenyomat = h & bitjei;
       for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
@@ -142,13 +143,14 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   }
 }
 
-void sorrend_helyekre(const tabla& jobb, join_terv& terv) {
+void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall) {
   if (terv.sorrend_helyekkel || jobb.sorok.tar->size() >= 0xffffffffu) return;
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const std::size_t n = terv.sorrend.size();
-  const std::size_t darabok = (n + index_darab_sorai - 1) / index_darab_sorai;
-  parhuzamosan(darabok, [&](std::size_t d) {
-    for (std::size_t e = d * index_darab_sorai; e < std::min(n, (d + 1) * index_darab_sorai); ++e)
+  const std::size_t darab_sorai = beall.index_darab_sorai;
+  const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
+  parhuzamosan(beall.szalak, darabok, [&](std::size_t d) {
+    for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
       terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
   });
   terv.sorrend_helyekkel = true;

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "alap/beallitasok.h"
+#include "alap/tabla.h"
 #include "join/index.h"
 #include "join/lanc.h"
-#include "alap/tabla.h"
 
 /// Called for each left row with matches, in left-row order, with its cells and its matching
 /// right rows in right-row order; returning false stops the join.
@@ -29,7 +30,7 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const
 /// last join of a run, once no failure can be left to report): puts each right row's start
 /// in the text in sorrend in place of its number, so that a match leads to its row's text
 /// without a look into the table's row starts. Only where the text is shorter than 4 GiB.
-void sorrend_helyekre(const tabla& jobb, join_terv& terv);
+void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall);
 
 /// The lookups of join_bejar for the left positions bal_poz, which a row needs bal_kell cells
 /// to hold: a chain step that looks up a key held in one of the chain's tables passes that

@@ -8,11 +8,11 @@
 
 #include "join/lancolas.h"
 
-join_eredmeny join(const tabla& bal_tabla, const tabla& jobb) {
+join_eredmeny join(const tabla& bal_tabla, const tabla& jobb, const beallitasok& beall) {
   const lanc bal = lanc_tablabol(bal_tabla);
   join_eredmeny e;
   join_terv terv;
-  if (join_akadaly a = join_elokeszit(bal, jobb, terv)) {
+  if (join_akadaly a = join_elokeszit(bal, jobb, terv, beall)) {
     e.hiba = a.rovid;
     e.tul_sok_soros = a.tul_sok_soros;
     return e;

@@ -10,17 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "join/rovid_sorok.h"
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
+#include "join/rovid_sorok.h"
 
 struct join_eredmeny {
   tabla eredmeny;  // unnamed; meaningful only without either failure
   std::optional<rovid_sor> hiba;
-  const tabla* tul_sok_soros = nullptr;  // an operand with more than sorszam_korlat rows
+  const tabla* tul_sok_soros = nullptr;  // an operand with more than beall.sorszam_korlat rows
 };
 
-/// The natural join of two tables, its rows in left-major order.
-join_eredmeny join(const tabla& bal, const tabla& jobb);
+/// The natural join of two tables, its rows in left-major order, made by the steps of a run
+/// under the settings `beall`.
+join_eredmeny join(const tabla& bal, const tabla& jobb, const beallitasok& beall = {});
 
 /// The column order `rendez` reaches: the column at position j comes from position sorrend[j].
 /// The same exchanges as a selection sort that moves the first greatest name to the back.

@@ -110,7 +110,7 @@ std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb)
 
 hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const kimenet_cel& cel, bool szukitve,
-                        figyelmeztetesek* figy) {
+                        figyelmeztetesek* figy, const beallitasok& beall) {
   haladas_szakasz(szakasz::osszekapcsolas);
   std::unordered_map<std::string_view, const tabla*, szoveg_hash> elso_ilyen;
   elso_ilyen.reserve(tablak.size());
@@ -131,20 +131,21 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
     std::optional<szukites> sz;
     // Row numbers of a table too large to number are refused by the step that reaches it.
     const bool szamozhato = std::all_of(
-        b.begin(), b.end(), [](const tabla* t) { return sorok_szama(t->sorok) <= sorszam_korlat; });
+        b.begin(), b.end(), [&](const tabla* t) { return sorok_szama(t->sorok) <= beall.sorszam_korlat; });
     if (szukitve && szamozhato && b.size() == join_lista.size() && b.size() >= 3) {
       profil_pont("szukites");
-      sz = szukit(b);
+      sz = szukit(b, beall);
     }
     // After the reduction no row is short, so a step only pairs and indexes what is left.
     // A step of the chain reads the right rows' text only to compare keys, the last step
     // reads it anyway to write the rows: only the former keeps short keys as words.
     const auto elokeszit = [&](std::size_t i, join_terv& terv) -> join_akadaly {
       const bool szavakkal = i + 1 < join_lista.size();
-      if (!sz) return join_elokeszit(u.bal, *b[i], terv, szavakkal);
-      if (const tabla* t = tul_sok_soros_tabla(u.bal, *b[i])) return {std::nullopt, t};
+      if (!sz) return join_elokeszit(u.bal, *b[i], terv, beall, szavakkal);
+      if (const tabla* t = tul_sok_soros_tabla(u.bal, *b[i], beall.sorszam_korlat))
+        return {std::nullopt, t};
       join_parokat_keres(u.bal, *b[i], terv);
-      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i), szavakkal);
+      join_indexel(*b[i], terv, sorai_ha_kevesebb(*sz, i), beall, szavakkal);
       return {};
     };
     if (b.empty()) return hianyzo_tabla(join_lista[0], tablak);
@@ -158,7 +159,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       if (const join_akadaly h = elokeszit(i, terv)) return join_hiba(h, u.bal, *b[i]);
       szorzatot_figyel(u.bal, *b[i], terv, figy);
       profil_pont("lanc lepese", i);
-      u.bal = lancot_bovit(u.bal, *b[i], terv);
+      u.bal = lancot_bovit(u.bal, *b[i], terv, beall);
       // Each row of a chain is assembled from all its tables; a long chain becomes a table.
       if (u.bal.tablak.size() >= 8) {
         auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
@@ -185,7 +186,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], f->sor)
                                : rovid_eredmenysor_uzenet(*f);
     // From here on the right rows are only read.
-    if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv);
+    if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv, beall);
   }
 
   const std::vector<std::size_t> sorrend = rendez_sorrend(u.oszlopok);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "join/eredmeny.h"
+#include "alap/beallitasok.h"
 #include "alap/figyelmeztetes.h"
 #include "alap/kimenet.h"
 #include "alap/tabla.h"
@@ -20,7 +21,9 @@
 /// by a failing write, and the last join streams into it. `szukitve` false keeps every row of
 /// every entry, as the run that the reduced one agrees with byte for byte. Where `figy` is
 /// given, rows of another width than their header in the entries and steps that pair no
-/// column are added to it.
+/// column are added to it. `beall`: the join's settings (for now only tests pass them; the
+/// run's value is yet to be wired from the driver).
 hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const kimenet_cel& cel,
-                        bool szukitve = true, figyelmeztetesek* figy = nullptr);
+                        bool szukitve = true, figyelmeztetesek* figy = nullptr,
+                        const beallitasok& beall = {});

@@ -19,39 +19,38 @@ namespace {
 // the index and with a group's key held for its later rows, must still never match.
 TEST(Join, KeysWhoseFingerprintsCollideMatchOnlyWhenEqual) {
   std::mt19937 v(20261217);
-  const std::uint64_t bitjei = ujjlenyomat_bitjei;
-  ujjlenyomat_bitjei = 0;
+  beallitasok egyforma;
+  egyforma.ujjlenyomat_bitjei = 0;
   int eredmenyek = 0;
   for (int kor = 0; kor < 3000; ++kor) {
     const egyszeru_tabla bal = veletlen_tabla(v, 5, 40, 0, false);
     const egyszeru_tabla jobb = veletlen_tabla(v, 5, 40, 0, false);
     const referencia_eredmeny vart = referencia_join(bal, jobb);
-    const join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb));
+    const join_eredmeny kapott = join(tablava("L", bal), tablava("R", jobb), egyforma);
     ASSERT_EQ(kapott.hiba, vart.hiba) << "round " << kor;
     if (!vart.hiba) {
       ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << "round " << kor;
       eredmenyek += !vart.eredmeny.sorok.empty();
     }
   }
-  ujjlenyomat_bitjei = bitjei;
   EXPECT_GT(eredmenyek, 1000);
 }
 
 // Slots that take more steps than the limit are filled again under a fresh key, up to the
 // last key, which keeps going; whichever key the slots end under, the lookups must use it.
 TEST(Join, SlotsFilledAgainUnderAFreshKeyMatchAsBefore) {
+  const beallitasok alap;
   const struct {
     const char* nev;
     std::size_t korlat;
     std::uint64_t bitjei;
-  } esetek[] = {{"a limit of no step", 0, ujjlenyomat_bitjei},
+  } esetek[] = {{"a limit of no step", 0, alap.ujjlenyomat_bitjei},
                 {"and every fingerprint the same", 0, 0},
-                {"every fingerprint the same under the usual limit", index_kitero_korlat, 0}};
-  const std::size_t korlat = index_kitero_korlat;
-  const std::uint64_t bitjei = ujjlenyomat_bitjei;
+                {"every fingerprint the same under the usual limit", alap.index_kitero_korlat, 0}};
   for (const auto& e : esetek) {
-    index_kitero_korlat = e.korlat;
-    ujjlenyomat_bitjei = e.bitjei;
+    beallitasok beall;
+    beall.index_kitero_korlat = e.korlat;
+    beall.ujjlenyomat_bitjei = e.bitjei;
     std::mt19937 v(20261219);
     int ujratoltve = 0;
     for (int kor = 0; kor < 1000; ++kor) {
@@ -60,11 +59,11 @@ TEST(Join, SlotsFilledAgainUnderAFreshKeyMatchAsBefore) {
       const tabla l = tablava("L", bal), r = tablava("R", jobb);
       join_terv terv;
       join_parokat_keres(lanc_tablabol(l), r, terv);
-      join_indexel(r, terv, nullptr);
-      ASSERT_LT(terv.kulcscserek, index_kulcsai) << e.nev;
+      join_indexel(r, terv, nullptr, beall);
+      ASSERT_LT(terv.kulcscserek, beall.index_kulcsai) << e.nev;
       ujratoltve += terv.kulcscserek > 0;
       const referencia_eredmeny vart = referencia_join(bal, jobb);
-      const join_eredmeny kapott = join(l, r);
+      const join_eredmeny kapott = join(l, r, beall);
       ASSERT_EQ(kapott.hiba, vart.hiba) << e.nev << ", round " << kor;
       if (!vart.hiba) {
         ASSERT_EQ(egyszeruen(kapott.eredmeny), vart.eredmeny) << e.nev << ", round " << kor;
@@ -76,8 +75,6 @@ TEST(Join, SlotsFilledAgainUnderAFreshKeyMatchAsBefore) {
       EXPECT_EQ(ujratoltve, 0) << e.nev;
     }
   }
-  index_kitero_korlat = korlat;
-  ujjlenyomat_bitjei = bitjei;
 }
 
 // Keys kept as words (where every key of the right table is at most 8 bytes) must give the
@@ -109,11 +106,11 @@ TEST(Join, KeysKeptAsWordsMatchAsTheRowsTextDoes) {
     });
     return ki;
   };
-  const std::uint64_t bitjei = ujjlenyomat_bitjei;
   std::mt19937 v(20261217);
   int szavakkal = 0, szoveggel = 0;
   for (int kor = 0; kor < 4000; ++kor) {
-    ujjlenyomat_bitjei = kor % 2 == 0 ? 0 : bitjei;
+    beallitasok beall;
+    if (kor % 2 == 0) beall.ujjlenyomat_bitjei = 0;
     // Half the rounds draw only values that keep every key of one or two cells short.
     const std::size_t ertekei = kor % 4 < 2 ? 5 : 7;
     const tabla l = tablava("L", veletlen(v, ertekei)), r = tablava("R", veletlen(v, ertekei));
@@ -121,15 +118,14 @@ TEST(Join, KeysKeptAsWordsMatchAsTheRowsTextDoes) {
     join_terv szoveges, szavas;
     join_parokat_keres(bal, r, szoveges);
     if (szoveges.bal_poz.empty()) continue;
-    join_indexel(r, szoveges, nullptr);
+    join_indexel(r, szoveges, nullptr, beall);
     join_parokat_keres(bal, r, szavas);
-    join_indexel(r, szavas, nullptr, true);
+    join_indexel(r, szavas, nullptr, beall, true);
     ASSERT_TRUE(szoveges.kulcs_szavak.empty());
     (szavas.kulcs_szavak.empty() ? szoveggel : szavakkal) += sorok_szama(r.sorok) > 0;
     ASSERT_EQ(szavas.sorrend, szoveges.sorrend) << "round " << kor;
     ASSERT_EQ(talalatai(bal, r, szavas), talalatai(bal, r, szoveges)) << "round " << kor;
   }
-  ujjlenyomat_bitjei = bitjei;
   EXPECT_GT(szavakkal, 1000);
   EXPECT_GT(szoveggel, 500);
 }

@@ -9,7 +9,6 @@
 
 #include "join/lancolas.h"
 #include "referencia.h"
-#include "segito.h"
 
 namespace {
 
@@ -151,12 +150,13 @@ TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
 }
 
 TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
-  const segito::sorszam_korlattal korlat(3);
+  beallitasok beall;
+  beall.sorszam_korlat = 3;
   const tabla harom = tablava("H", {{"k"}, {{"1"}, {"2"}, {"1"}}});
   const tabla negy = tablava("N", {{"k"}, {{"1"}, {"2"}, {"3"}, {"1"}}});
   const tabla rovid = tablava("R", {{"x", "k"}, {{"1"}}});
   const tabla ures = tablava("U", {{"k"}, {}});
-  const join_eredmeny egyezo = join(harom, harom);
+  const join_eredmeny egyezo = join(harom, harom, beall);
   EXPECT_EQ(egyezo.tul_sok_soros, nullptr);
   EXPECT_EQ(egyezo.hiba, std::nullopt);
   EXPECT_EQ(egyszeruen(egyezo.eredmeny),
@@ -167,19 +167,20 @@ TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
       {&ures, &negy, &negy},  {&rovid, &negy, &negy}, {&negy, &rovid, &negy},
   };
   for (const auto& [bal, jobb, vart] : esetek) {
-    const join_eredmeny e = join(*bal, *jobb);
+    const join_eredmeny e = join(*bal, *jobb, beall);
     EXPECT_EQ(e.tul_sok_soros, vart) << bal->nev << " " << jobb->nev;
     EXPECT_EQ(e.hiba, std::nullopt) << bal->nev << " " << jobb->nev;
   }
   // A chain's own rows may be more; turned into a table, it holds them as one table.
   join_terv terv;
   const lanc elso = lanc_tablabol(harom);
-  ASSERT_FALSE(join_elokeszit(elso, harom, terv));
-  const lanc ket = lancot_bovit(elso, harom, terv);
+  ASSERT_FALSE(join_elokeszit(elso, harom, terv, beall));
+  const lanc ket = lancot_bovit(elso, harom, terv, beall);
   ASSERT_EQ(ket.sorok, 5u);
-  EXPECT_FALSE(join_elokeszit(ket, harom, terv));
+  EXPECT_FALSE(join_elokeszit(ket, harom, terv, beall));
   const tabla koztes = lancot_tablava(ket);
-  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv).tul_sok_soros, &koztes);
+  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv, beall).tul_sok_soros,
+            &koztes);
 }
 
 }  // namespace

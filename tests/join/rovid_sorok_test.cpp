@@ -30,9 +30,9 @@ TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
       if (ab.hiba) continue;
       join_terv terv;
       const lanc elso = lanc_tablabol(a);
-      ASSERT_FALSE(join_elokeszit(elso, b, terv));
-      const lanc ket = lancot_bovit(elso, b, terv);
-      kapott = join_elokeszit(ket, c, terv).rovid;
+      ASSERT_FALSE(join_elokeszit(elso, b, terv, beallitasok{}));
+      const lanc ket = lancot_bovit(elso, b, terv, beallitasok{});
+      kapott = join_elokeszit(ket, c, terv, beallitasok{}).rovid;
       vart = referencia_join(egyszeruen(ab.eredmeny), egyszeruen(c)).hiba;
       ++lancok;
     } else {

@@ -24,7 +24,7 @@ std::optional<szukites> szukitve(const std::vector<egyszeru_tabla>& bejegyzesek)
   for (const egyszeru_tabla& e : bejegyzesek) tablak.push_back(tablava("T", e));
   std::vector<const tabla*> b;
   for (const tabla& t : tablak) b.push_back(&t);
-  return szukit(b);
+  return szukit(b, beallitasok{});
 }
 
 TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
