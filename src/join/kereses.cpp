@@ -29,9 +29,12 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
                        const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
                        const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
   const std::size_t nb = std::min(bal.sorok, vege);
-  if (terv.sorrend.empty()) return;
+  // The rows by their numbers, or by their starts once sorrend_helyekre has run.
+  const std::vector<std::uint32_t>& sorai = kiadott_sorok(terv);
+  const bool helyekkel = !terv.sorrend_helyei.empty();
+  if (sorai.empty()) return;
   if (bal_poz.empty()) {
-    const std::span<const std::uint32_t> mind(terv.sorrend);
+    const std::span<const std::uint32_t> mind(sorai);
     std::vector<std::string_view> b;
     for (std::size_t l = eleje; l < nb; ++l) {
       lanc_cellai(bal, l, b);
@@ -42,6 +45,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
   const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
   const bool rovid = !terv.kulcs_szavak.empty();
+  const std::uint32_t* const sorrend = sorai.data();
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const char* const szoveg = jobb.sorok.tar->data();
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
@@ -105,19 +109,18 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       if (csoport[i] == nincs_csoport) continue;
       k[i].eleje = terv.csoport_eleje[csoport[i]];
       k[i].vege = terv.csoport_eleje[csoport[i] + 1];
-      __builtin_prefetch(&terv.sorrend[k[i].eleje]);
+      __builtin_prefetch(&sorrend[k[i].eleje]);
     }
     // With the keys as words the right rows' text is not read here: a chain's step takes
     // only their numbers.
     if (!rovid) {
-      if (!terv.sorrend_helyekkel)
+      if (!helyekkel)
         for (std::size_t i = 0; i < db; ++i)
           for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-            __builtin_prefetch(&kezdet[terv.sorrend[e]]);
+            __builtin_prefetch(&kezdet[sorrend[e]]);
       for (std::size_t i = 0; i < db; ++i)
         for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-          __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
-                                                    : szoveg + kezdet[terv.sorrend[e]]);
+          __builtin_prefetch(helyekkel ? szoveg + sorrend[e] : szoveg + kezdet[sorrend[e]]);
     }
     for (std::size_t i = 0; i < db; ++i) {
       if (csoport[i] == nincs_csoport) continue;
@@ -131,11 +134,12 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
         if (rovid ? k[i].szo != terv.kulcs_szavak[g]
-                  : !kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
+                  : !kulcs_egyezik(b, bal_poz,
+                                   helyekkel ? szoveg + sorrend[elso_r]
+                                             : szoveg + kezdet[sorrend[elso_r]],
                                    szoveg_vege(jobb.sorok), terv.jobb_poz))
           continue;
-        if (!kiad(k[i].sor,
-                  std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
+        if (!kiad(k[i].sor, std::span<const std::uint32_t>(sorrend + elso_r, utan_r - elso_r), b))
           return;
         break;
       }
@@ -144,7 +148,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
 }
 
 void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall) {
-  if (terv.sorrend_helyekkel || jobb.sorok.tar->size() >= 0xffffffffu) return;
+  if (!terv.sorrend_helyei.empty() || jobb.sorok.tar->size() >= 0xffffffffu) return;
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const std::size_t n = terv.sorrend.size();
   const std::size_t darab_sorai = beall.index_darab_sorai;
@@ -153,7 +157,8 @@ void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& bea
     for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
       terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
   });
-  terv.sorrend_helyekkel = true;
+  terv.sorrend_helyei = std::move(terv.sorrend);
+  terv.sorrend.clear();
 }
 
 void join_sort_epit(const std::vector<std::string_view>& bal,

@@ -16,7 +16,8 @@
 #include "join/lanc.h"
 
 /// Called for each left row with matches, in left-row order, with its cells and its matching
-/// right rows in right-row order; returning false stops the join.
+/// right rows in right-row order, as kiadott_sorok holds them (numbers, or starts after
+/// sorrend_helyekre); returning false stops the join.
 using join_kiado =
     std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
                        const std::vector<std::string_view>& bal_cellak)>;
@@ -27,9 +28,10 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const
                 std::size_t eleje = 0, std::size_t vege = std::numeric_limits<std::size_t>::max());
 
 /// For a join whose right rows are handed out to be read, never named by their numbers (the
-/// last join of a run, once no failure can be left to report): puts each right row's start
-/// in the text in sorrend in place of its number, so that a match leads to its row's text
-/// without a look into the table's row starts. Only where the text is shorter than 4 GiB.
+/// last join of a run, once no failure can be left to report): moves sorrend into
+/// join_terv::sorrend_helyei as each right row's start in the text, so that a match leads to
+/// its row's text without a look into the table's row starts. Only where the text is shorter
+/// than 4 GiB; elsewhere the plan keeps its numbers. Pieces of beall.index_darab_sorai.
 void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall);
 
 /// The lookups of join_bejar for the left positions bal_poz, which a row needs bal_kell cells

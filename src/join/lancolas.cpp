@@ -3,6 +3,7 @@
 #include "join/lancolas.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,8 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
 
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
                   const beallitasok& beall) {
+  // A chain names the right rows by their numbers.
+  assert(terv.sorrend_helyei.empty());
   lanc uj;
   uj.bemeneti = bal.bemeneti;
   uj.tablak = bal.tablak;

@@ -30,7 +30,8 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
 /// groups and the chains name rows by 32-bit numbers (see beallitasok::sorszam_korlat).
 const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t sorszam_korlat);
 
-/// The chain that join(bal, jobb) gives, prepared as `terv`: pieces of beall.lanc_darab_sorai
+/// The chain that join(bal, jobb) gives, prepared as `terv` (whose rows are still numbers,
+/// not turned into starts by sorrend_helyekre): pieces of beall.lanc_darab_sorai
 /// left rows on the workers, by the table that holds the chain's key where that is allowed
 /// (beall.forrasbol_bovit) and pays.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
