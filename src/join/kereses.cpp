@@ -21,13 +21,15 @@ inline void erint(const char* p) {
 }  // namespace
 
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
-                std::size_t eleje, std::size_t vege) {
-  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege);
+                std::size_t eleje, std::size_t vege, bal_cellai cellai) {
+  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege, cellai);
 }
 
 void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                        const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
-                       const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege,
+                       bal_cellai cellai) {
+  const bool kulcsig = cellai == bal_cellai::kulcsig;
   const std::size_t nb = std::min(bal.sorok, vege);
   // The rows by their numbers, or by their starts once sorrend_helyekre has run.
   const std::vector<std::uint32_t>& sorai = kiadott_sorok(terv);
@@ -37,7 +39,11 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     const std::span<const std::uint32_t> mind(sorai);
     std::vector<std::string_view> b;
     for (std::size_t l = eleje; l < nb; ++l) {
-      lanc_cellai(bal, l, b);
+      if (kulcsig) {
+        b.clear();
+      } else {
+        lanc_cellai(bal, l, b);
+      }
       if (!kiad(l, mind, b)) return;
     }
     return;
@@ -83,7 +89,11 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     std::size_t db = 0;
     for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
       std::vector<std::string_view>& b = cellak[db];
-      lanc_cellai(bal, l, b);
+      if (kulcsig) {
+        lanc_cellai_elejen(bal, l, bal_kell, b);
+      } else {
+        lanc_cellai(bal, l, b);
+      }
       if (b.size() < bal_kell) continue;
       // Every group's key is short: a longer key matches none.
       const std::uint64_t szo = rovid ? rovid_kulcs(b, bal_poz) : 0;

@@ -22,10 +22,15 @@ using join_kiado =
     std::function<bool(std::size_t bal_sor, std::span<const std::uint32_t> jobb_sorok,
                        const std::vector<std::string_view>& bal_cellak)>;
 
+/// The left cells that the lookups hand out: every cell of the row, or only the cells up to
+/// the last that its key needs, for a caller that reads none, as a chain's step.
+enum class bal_cellai { mind, kulcsig };
+
 /// Hands out the matches of a join prepared by join_elokeszit for the same two tables, for the
 /// left rows [eleje, vege) (vege beyond the rows: to the last one).
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
-                std::size_t eleje = 0, std::size_t vege = std::numeric_limits<std::size_t>::max());
+                std::size_t eleje = 0, std::size_t vege = std::numeric_limits<std::size_t>::max(),
+                bal_cellai cellai = bal_cellai::mind);
 
 /// For a join whose right rows are handed out to be read, never named by their numbers (the
 /// last join of a run, once no failure can be left to report): moves sorrend into
@@ -39,7 +44,8 @@ void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& bea
 /// table's positions.
 void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                        const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
-                       const join_kiado& kiad, std::size_t eleje, std::size_t vege);
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege,
+                       bal_cellai cellai);
 
 /// A result row: every left cell, then every right cell whose position is not in a pair.
 void join_sort_epit(const std::vector<std::string_view>& bal,

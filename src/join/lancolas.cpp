@@ -83,7 +83,11 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
   const tabla& forras = *bal.tablak[t];
   const std::size_t n = sorok_szama(forras.sorok);
   if (n > 2 * bal.sorok) return std::nullopt;
-  const lanc egy = lanc_tablabol(forras);
+  // That table alone as a chain, with no names: the lookups read none, and copying a long
+  // chain's names at each step would make the steps quadratic.
+  lanc egy;
+  egy.tablak = {&forras};
+  egy.sorok = n;
   const std::size_t kell = *std::max_element(poz.begin(), poz.end()) + 1;
   std::vector<std::uint64_t> csoport;
   nagy_helyet_foglal(csoport, n);
@@ -99,7 +103,7 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
           csoport[l] = tol << 32 | (tol + jobbak.size());
           return true;
         },
-        i * darab_sorai, (i + 1) * darab_sorai);
+        i * darab_sorai, (i + 1) * darab_sorai, bal_cellai::kulcsig);
   });
   return forras_csoportok{t, std::move(csoport)};
 }
@@ -176,7 +180,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
             }
             return true;
           },
-          i * darab_sorai, darab_vege(i));
+          i * darab_sorai, darab_vege(i), bal_cellai::kulcsig);
     });
     if (darabok == 1) {
       uj.sorszamok = std::move(reszek[0]);

@@ -161,14 +161,7 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
       profil_pont("lanc lepese", i);
       u.bal = lancot_bovit(u.bal, *b[i], terv, beall);
       // Each row of a chain is assembled from all its tables; a long chain becomes a table.
-      if (u.bal.tablak.size() >= 8) {
-        auto uj = std::make_unique<tabla>(lancot_tablava(u.bal));
-        // The names and the map of their first places go on with the table, not found again.
-        oszlopnevek nevek = std::move(u.bal.oszlopok);
-        u.bal = lanc_tablabol(*uj, false);
-        u.bal.oszlopok = std::move(nevek);
-        koztes = std::move(uj);
-      }
+      if (u.bal.tablak.size() >= 8) koztes = lancot_tablava(u.bal, std::move(koztes));
     }
     if (join_lista.size() == 1) {
       u.oszlopok = u.bal.oszlopok;

@@ -178,9 +178,9 @@ TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
   const lanc ket = lancot_bovit(elso, harom, terv, beall);
   ASSERT_EQ(ket.sorok, 5u);
   EXPECT_FALSE(join_elokeszit(ket, harom, terv, beall));
-  const tabla koztes = lancot_tablava(ket);
-  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv, beall).tul_sok_soros,
-            &koztes);
+  lanc tablaval = ket;
+  const std::unique_ptr<tabla> koztes = lancot_tablava(tablaval, nullptr);
+  EXPECT_EQ(join_elokeszit(tablaval, harom, terv, beall).tul_sok_soros, koztes.get());
 }
 
 }  // namespace
