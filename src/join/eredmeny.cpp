@@ -9,7 +9,7 @@
 
 #include "csv/iro.h"
 #include "alap/haladas.h"
-#include "join/muveletek.h"
+#include "join/oszloprend.h"
 #include "alap/szalak.h"
 #include "tablafajl/iro.h"
 

@@ -13,7 +13,7 @@
 #include "alap/haladas.h"
 #include "alap/kimenet.h"
 #include "join/lancolas.h"
-#include "join/muveletek.h"
+#include "join/oszloprend.h"
 #include "alap/profil.h"
 #include "join/szukites.h"
 #include "tablafajl/iro.h"
