@@ -20,7 +20,7 @@ using nevek = std::vector<std::string>;
 // only its own names and find every name at its first position, however the list was grown
 // from it since, and a chain grown from one that another has grown already must not move the
 // other's names.
-TEST(Oszlopnevek, FindEachNameFirstAmongTheirOwnNamesOnly) {
+TEST(Lanc, NamesAreFoundFirstAmongTheChainsOwnNamesOnly) {
   const oszlopnevek alap(nevek{"a", "b", "a"});
   oszlopnevek hosszabb = alap;
   hosszabb.push_back("c");

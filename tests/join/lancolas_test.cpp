@@ -14,7 +14,7 @@ namespace {
 
 // A step of a chain may look up each row of the table that holds its key once instead of each
 // chain row: both ways must give the same chain, row for row, also when split into pieces.
-TEST(Lanc, LookingUpTheKeysTableGivesTheChainThatLookingUpEachRowGives) {
+TEST(Lancolas, LookingUpTheKeysTableGivesTheChainThatLookingUpEachRowGives) {
   std::mt19937 v(1612);
   int lepesek = 0;
   for (int kor = 0; kor < 3000; ++kor) {
@@ -46,7 +46,7 @@ TEST(Lanc, LookingUpTheKeysTableGivesTheChainThatLookingUpEachRowGives) {
 // chain was turned into) or the column the step before added, and drops a row that matches
 // nothing. The chain must end with every name once, in order, and exactly the two rows that
 // run through every table.
-TEST(Lanc, AChainOfThousandsOfTablesKeepsEveryNameAndRow) {
+TEST(Lancolas, AChainOfThousandsOfTablesKeepsEveryNameAndRow) {
   constexpr int db = 3000;
   std::vector<tabla> tablak;
   tablak.reserve(db);

@@ -20,7 +20,7 @@ struct join_eset {
   egyszeru_tabla bal, jobb, vart;
 };
 
-TEST(Join, PairsEquallyNamedColumnsInLeftMajorOrder) {
+TEST(Muveletek, JoinPairsEquallyNamedColumnsInLeftMajorOrder) {
   const std::vector<join_eset> esetek = {
       {"example", {{"x", "k"}, {{"p", "1"}, {"q", "2"}}}, {{"k", "a"}, {{"1", "m"}, {"1", "n"}, {"3", "o"}}},
        {{"x", "k", "a"}, {{"p", "1", "m"}, {"p", "1", "n"}}}},
@@ -56,7 +56,7 @@ TEST(Join, PairsEquallyNamedColumnsInLeftMajorOrder) {
   }
 }
 
-TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
+TEST(Muveletek, JoinStopsAtTheFirstRowThatEndsBeforeAReadPosition) {
   const std::vector<std::tuple<std::string, egyszeru_tabla, egyszeru_tabla, rovid_sor>> esetek = {
       {"left row", {{"x", "k"}, {{"p", "1"}, {"q"}}}, {{"k"}, {{"1"}}}, {true, 1}},
       {"right row", {{"k"}, {{"1"}}}, {{"a", "k"}, {{"m", "1"}, {"n"}}}, {false, 1}},
@@ -78,7 +78,7 @@ TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
   }
 }
 
-TEST(Rendez, ReplaysTheSelectionSortSwaps) {
+TEST(Muveletek, RendezReplaysTheSelectionSortSwaps) {
   const std::vector<std::tuple<egyszeru_tabla, egyszeru_tabla>> esetek = {
       {{{}, {{"1"}}}, {{}, {{"1"}}}},
       {{{"z"}, {{"1", "2"}}}, {{"z"}, {{"1", "2"}}}},
@@ -100,7 +100,7 @@ TEST(Rendez, ReplaysTheSelectionSortSwaps) {
   }
 }
 
-TEST(Rendez, RefusesARowShorterThanTheColumnsAndLeavesTheTable) {
+TEST(Muveletek, RendezRefusesARowShorterThanTheColumnsAndLeavesTheTable) {
   tabla t = tablava("T", {{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}});
   EXPECT_EQ(rendez(t), std::optional<std::size_t>(1));
   EXPECT_EQ(egyszeruen(t), (egyszeru_tabla{{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}}));
@@ -108,7 +108,7 @@ TEST(Rendez, RefusesARowShorterThanTheColumnsAndLeavesTheTable) {
   EXPECT_EQ(rendez(egy), std::nullopt);
 }
 
-TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
+TEST(Muveletek, RendezOfManyColumnsMatchesTheSelectionSort) {
   std::mt19937 veletlen(7);
   for (int kor = 0; kor < 20; ++kor) {
     egyszeru_tabla t;
@@ -123,7 +123,7 @@ TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
   }
 }
 
-TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
+TEST(Muveletek, JoinAgreesWithTheNestedScanAndRendezWithTheSelectionSort) {
   std::mt19937 v(20261216);
   int egyezes = 0, hibak = 0;
   for (int kor = 0; kor < 30000; ++kor) {
@@ -149,7 +149,7 @@ TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   EXPECT_GT(hibak, 100);
 }
 
-TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
+TEST(Muveletek, JoinRefusesATableWithMoreRowsThanARowNumberCanName) {
   beallitasok beall;
   beall.sorszam_korlat = 3;
   const tabla harom = tablava("H", {{"k"}, {{"1"}, {"2"}, {"1"}}});

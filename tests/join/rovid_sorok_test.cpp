@@ -16,7 +16,7 @@ namespace {
 // Rows shorter than their headers by up to three cells, in many rounds: the fast search for
 // the first failing row must name the same row, on the same side, as the nested scan, with
 // duplicate column names, self-joins and a chain as the left operand among them.
-TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
+TEST(RovidSorok, ShortRowsFailWhereTheNestedScanFails) {
   std::mt19937 v(20261611);
   int bal_hibak = 0, jobb_hibak = 0, kesobbi_hibak = 0, eredmenyek = 0, lancok = 0;
   for (int kor = 0; kor < 20000; ++kor) {
