@@ -18,6 +18,41 @@ inline void erint(const char* p) {
   asm volatile("" : : "r"(c));
 }
 
+constexpr std::size_t csomag = 16;  // the left rows whose lookups go through their steps together
+
+// A chain's rows lie scattered over its tables: the row starts (or, with `szoveget`, the
+// texts) of chain rows [tol, tol + csomag) below nb are asked for ahead of their use.
+inline void lanc_sorait_elohozza(const lanc& bal, std::size_t tol, std::size_t nb,
+                                 bool szoveget) {
+  const std::size_t tablak = bal.tablak.size();
+  if (tablak == 1) return;
+  for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
+    for (std::size_t t = 0; t < tablak; ++t) {
+      const sortar& st = bal.tablak[t]->sorok;
+      const std::uint32_t sor = bal.sorszamok[l * tablak + t];
+      if (szoveget)
+        erint(st.tar->data() + st.kezdet[sor]);
+      else
+        __builtin_prefetch(&st.kezdet[sor]);
+    }
+  }
+}
+
+// Without pairs every left row [eleje, nb) matches every right row.
+inline void mindet_kiadja(const lanc& bal, std::span<const std::uint32_t> mind,
+                          const join_kiado& kiad, std::size_t eleje, std::size_t nb,
+                          bool kulcsig) {
+  std::vector<std::string_view> b;
+  for (std::size_t l = eleje; l < nb; ++l) {
+    if (kulcsig) {
+      b.clear();
+    } else {
+      lanc_cellai(bal, l, b);
+    }
+    if (!kiad(l, mind, b)) return;
+  }
+}
+
 }  // namespace
 
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
@@ -36,16 +71,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   const bool helyekkel = !terv.sorrend_helyei.empty();
   if (sorai.empty()) return;
   if (bal_poz.empty()) {
-    const std::span<const std::uint32_t> mind(sorai);
-    std::vector<std::string_view> b;
-    for (std::size_t l = eleje; l < nb; ++l) {
-      if (kulcsig) {
-        b.clear();
-      } else {
-        lanc_cellai(bal, l, b);
-      }
-      if (!kiad(l, mind, b)) return;
-    }
+    mindet_kiadja(bal, sorai, kiad, eleje, nb, kulcsig);
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
@@ -56,7 +82,6 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   const char* const szoveg = jobb.sorok.tar->data();
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
   // its text), prefetching for the next step: one lookup alone would wait on memory at each.
-  constexpr std::size_t csomag = 16;
   struct kereses {
     std::size_t sor;
     std::uint64_t hash, szo;  // szo: the key as rovid_kulcs gives it, when the index has words
@@ -64,28 +89,13 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   };
   kereses k[csomag];
   std::vector<std::string_view> cellak[csomag];  // of the batch's rows, cut once
-  // A chain's rows lie scattered over its tables: their row starts are fetched two batches
-  // ahead and their texts one batch ahead.
-  const std::size_t tablak = bal.tablak.size();
-  const auto elore = [&](std::size_t tol, bool szoveget) {
-    if (tablak == 1) return;
-    for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
-      for (std::size_t t = 0; t < tablak; ++t) {
-        const sortar& st = bal.tablak[t]->sorok;
-        const std::uint32_t sor = bal.sorszamok[l * tablak + t];
-        if (szoveget)
-          erint(st.tar->data() + st.kezdet[sor]);
-        else
-          __builtin_prefetch(&st.kezdet[sor]);
-      }
-    }
-  };
-  elore(eleje, false);
-  elore(eleje + csomag, false);
-  elore(eleje, true);
+  // The chain rows' starts are fetched two batches ahead and their texts one batch ahead.
+  lanc_sorait_elohozza(bal, eleje, nb, false);
+  lanc_sorait_elohozza(bal, eleje + csomag, nb, false);
+  lanc_sorait_elohozza(bal, eleje, nb, true);
   for (std::size_t elso = eleje; elso < nb; elso += csomag) {
-    elore(elso + 2 * csomag, false);
-    elore(elso + csomag, true);
+    lanc_sorait_elohozza(bal, elso + 2 * csomag, nb, false);
+    lanc_sorait_elohozza(bal, elso + csomag, nb, true);
     std::size_t db = 0;
     for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
       std::vector<std::string_view>& b = cellak[db];
