@@ -190,11 +190,7 @@ bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::
 
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
                   const beallitasok& beall, bool kulcs_szavakkal) {
-  // Row k of those indexed is row sora(k) of the table.
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
-  const auto sora = [&](std::size_t k) {
-    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
-  };
   if (terv.bal_poz.empty()) {
     // No pairs: every left row matches every right row.
     if (sorai != nullptr) {
@@ -247,7 +243,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   std::vector<std::uint32_t>& hova = kepviselo;
   std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
   for (std::size_t k = 0; k < nj; ++k)
-    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = sora(k);
+    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = indexelt_sor(sorai, k);
 }
 
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {
