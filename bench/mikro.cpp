@@ -89,7 +89,7 @@ void join_elokeszites(benchmark::State& st) {
   const lanc bal = lanc_tablabol(tablak[0]);
   for (auto _ : st) {
     join_terv terv;
-    benchmark::DoNotOptimize(join_elokeszit(bal, tablak[1], terv));
+    benchmark::DoNotOptimize(join_elokeszit(bal, tablak[1], terv, beallitasok{}));
     benchmark::DoNotOptimize(terv.sorrend.data());
   }
   st.SetItemsProcessed(st.iterations() * st.range(0));

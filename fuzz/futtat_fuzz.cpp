@@ -31,7 +31,7 @@ std::optional<std::size_t> join_merete(const tabla& bal_tabla, const tabla& jobb
                                        std::size_t korlat) {
   const lanc bal = lanc_tablabol(bal_tabla);
   join_terv terv;
-  if (join_elokeszit(bal, jobb, terv)) return std::nullopt;
+  if (join_elokeszit(bal, jobb, terv, beallitasok{})) return std::nullopt;
   std::size_t db = 0;
   join_bejar(bal, jobb, terv, [&](std::size_t, std::span<const std::uint32_t> jobbak,
                                   const std::vector<std::string_view>&) {

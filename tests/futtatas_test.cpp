@@ -185,9 +185,10 @@ TEST(MemoriabanFuttat, TooManyRowsForARowNumberFailBeforeTheJoin) {
       {kilenc, 255, "Tul sok sor a join eredmenyeben!", 0},
   };
   for (const eset& e : esetek) {
-    const segito::sorszam_korlattal korlat(e.korlat);
+    beallitasok beall;
+    beall.sorszam_korlat = e.korlat;
     std::string kimenet;
-    const futas_eredmeny f = memoriaban_futtat(e.bemenet, kimenet);
+    const futas_eredmeny f = memoriaban_futtat(e.bemenet, kimenet, beall);
     EXPECT_EQ(f.uzenet, e.uzenet) << e.bemenet.substr(0, 25);
     EXPECT_EQ(f.kod, e.uzenet == "Kesz!" ? 0 : 1);
     std::string sorok = "result(k)\r\n";
@@ -220,7 +221,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
     hibas = hibas || rendez(vart).has_value();
     std::vector<const tabla*> bejegyzesek;
     for (const tabla& t : tablak) bejegyzesek.push_back(&t);
-    if (const std::optional<szukites> sz = szukit(bejegyzesek); sz && !sz->ures)
+    if (const std::optional<szukites> sz = szukit(bejegyzesek, beallitasok{}); sz && !sz->ures)
       szukult += std::any_of(sz->sorai.begin(), sz->sorai.end(),
                              [](const auto& s) { return s.has_value(); });
 
@@ -257,13 +258,11 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     b.eredmeny_darab_sorai = sorai;
     b.eredmeny_darab_korlat = korlat;
     b.iras_darab_sorai = sorai;
-    lanc_darab_sorai = sorai;
-    index_darab_sorai = sorai;
+    b.lanc_darab_sorai = sorai;
+    b.index_darab_sorai = sorai;
     std::string ki;
     const futas_eredmeny f = memoriaban_futtat(be, ki, b);
     szalak_beallit(0);
-    lanc_darab_sorai = 16384;
-    index_darab_sorai = 65536;
     return std::pair(f.uzenet, ki);
   };
   for (int kor = 0; kor < 400; ++kor) {

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers shared by the tests: scratch folders, whole-file reads and writes, running the
-// real binary with its standard output captured byte for byte, a lowered row limit and a
-// fixed hash key.
+// real binary with its standard output captured byte for byte, and a fixed hash key.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,19 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "join/index.h"
 #include "join/kulcsolt_hash.h"
 
 namespace segito {
-
-/// The join's row limit lowered for as long as the object lives, so that a test can reach it.
-struct sorszam_korlattal {
-  std::size_t regi = sorszam_korlat;
-  explicit sorszam_korlattal(std::size_t korlat) { sorszam_korlat = korlat; }
-  ~sorszam_korlattal() { sorszam_korlat = regi; }
-  sorszam_korlattal(const sorszam_korlattal&) = delete;
-  sorszam_korlattal& operator=(const sorszam_korlattal&) = delete;
-};
 
 /// The run's hash key fixed for as long as the object lives, the one before put back after.
 struct kulccsal {

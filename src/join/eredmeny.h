@@ -22,7 +22,7 @@
 #include "alap/tabla.h"
 #include "join/kereses.h"
 #include "join/lanc.h"
-#include "join/muveletek.h"
+#include "join/oszloprend.h"
 
 /// A writer of the result in one form, which the run is given: what stands before the result
 /// (`kezd`), its header (`fejet_ir`, false when the form writes no rows behind it), and each

@@ -13,147 +13,184 @@
 
 namespace {
 
+// Row k of the rows indexed: row (*sorai)[k] of the table, or row k where every row is.
+inline std::uint32_t indexelt_sor(const std::vector<std::uint32_t>* sorai, std::size_t k) {
+  return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
+}
+
+// The keys of a piece of the rows indexed, hashed on a worker: per row whether it holds every
+// paired position (a row that lacks one matches nothing), its key's hash and, where asked
+// for, its key as a word.
+struct hashelt {
+  std::vector<std::uint64_t> hashek, szavak;
+  std::vector<char> teljes;
+};
+
+void darabot_hashel(const tabla& jobb, const join_terv& terv,
+                    const std::vector<std::uint32_t>* sorai, std::size_t eleje, std::size_t vege,
+                    bool kulcs_szavakkal, hashelt& h) {
+  h.hashek.resize(vege - eleje);
+  h.teljes.resize(vege - eleje);
+  if (kulcs_szavakkal) h.szavak.resize(vege - eleje);
+  std::vector<std::string_view> cellak;
+  for (std::size_t k = eleje; k < vege; ++k) {
+    sort_bont(jobb.sorok, indexelt_sor(sorai, k), cellak);
+    h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
+    if (!h.teljes[k - eleje]) continue;
+    h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
+    if (kulcs_szavakkal) h.szavak[k - eleje] = rovid_kulcs(cellak, terv.jobb_poz);
+  }
+}
+
+// The groups found so far as the slots are filled. Per group kepviselo holds its first row,
+// which lies anywhere in the table. Once a second row has matched it, the group's key (its
+// cells joined by ',', closed by '\n') is kept in `kulcsok`, where the further rows compare
+// with it: the group's bit in `tartott` is then set, and kepviselo holds the key's place
+// instead.
+struct toltes {
+  const tabla& jobb;
+  join_terv& terv;
+  std::vector<std::uint32_t>& csoportja;  // per row indexed: its group
+  std::vector<std::uint32_t>& kepviselo;
+  std::vector<std::uint64_t> tartott;
+  std::string kulcsok;
+  std::vector<std::string_view> j;  // the cells of the row being placed, cut when first needed
+  bool rovid;  // every key so far is short: a row compares with a group by their words alone
+  std::size_t tobblet = 0;  // steps past the rows' own slots and failed comparisons so far
+};
+
+// Whether the key of row r, whose cells are t.j, is group g's: compared with the group's key
+// where it is kept, else with its first row, whose key is then kept for the group's later rows.
+inline bool csoport_kulcsa(toltes& t, std::uint32_t r, std::uint32_t g) {
+  const std::vector<std::size_t>& poz = t.terv.jobb_poz;
+  if ((t.tartott[g / 64] >> (g % 64) & 1) != 0)
+    return kulcsa_egyezik(t.j, poz, t.kulcsok.data() + t.kepviselo[g],
+                          t.kulcsok.data() + t.kulcsok.size());
+  const bool egyezik = kulcs_egyezik(t.j, poz, sor_eleje(t.jobb.sorok, t.kepviselo[g]),
+                                     szoveg_vege(t.jobb.sorok), poz);
+  // Places past 32 bits are not kept; such a group's rows compare as before.
+  if (egyezik && t.kulcsok.size() < 0xffffffffu - sor_szovege(t.jobb.sorok, r).size() - 1) {
+    t.kepviselo[g] = static_cast<std::uint32_t>(t.kulcsok.size());
+    t.tartott[g / 64] |= std::uint64_t{1} << (g % 64);
+    for (std::size_t p = 0; p < poz.size(); ++p) {
+      if (p > 0) t.kulcsok.push_back(',');
+      t.kulcsok.append(t.j[poz[p]]);
+    }
+    t.kulcsok.push_back('\n');
+  }
+  return egyezik;
+}
+
+// Puts row k of those indexed (table row r, its key's hash h and word szo) into the group of
+// its key, a new one in the first free slot when no group has it. False once t.tobblet
+// passes `korlat`.
+inline bool sort_berak(toltes& t, std::size_t k, std::uint32_t r, std::uint64_t h,
+                       std::uint64_t szo, std::uint64_t maszk, std::uint64_t bitjei,
+                       std::size_t korlat) {
+  join_terv& terv = t.terv;
+  bool bontva = false;  // the row's cells are needed only when a fingerprint matches
+  const std::uint64_t ujjlenyomat = h & bitjei;
+  for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
+    const std::uint64_t rekesz = terv.rekeszek[hely];
+    if (rekesz == 0) {
+      const auto g = static_cast<std::uint32_t>(t.kepviselo.size());
+      t.kepviselo.push_back(r);
+      if (t.rovid) terv.kulcs_szavak.push_back(szo);
+      if (g % 64 == 0) t.tartott.push_back(0);
+      terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
+      t.csoportja[k] = g;
+      return true;
+    }
+    if (++t.tobblet > korlat) return false;
+    if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
+    const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
+    if (t.rovid) {
+      if (szo == terv.kulcs_szavak[g]) {
+        t.csoportja[k] = g;
+        return true;
+      }
+      ++t.tobblet;
+      continue;
+    }
+    if (!bontva) {
+      sort_bont(t.jobb.sorok, r, t.j);
+      bontva = true;
+    }
+    if (csoport_kulcsa(t, r, g)) {
+      t.csoportja[k] = g;
+      return true;
+    }
+    ++t.tobblet;
+  }
+}
+
+// Puts the rows of piece hd, from row `eleje` of those indexed, into the slots in order.
+inline bool darabot_berak(toltes& t, const hashelt& hd, std::size_t eleje,
+                          const std::vector<std::uint32_t>* sorai, std::uint64_t bitjei,
+                          std::size_t korlat) {
+  const std::vector<std::uint64_t>& rekeszek = t.terv.rekeszek;
+  const std::uint64_t maszk = rekeszek.size() - 1;
+  const std::size_t db = hd.hashek.size();
+  // The slots are fetched from memory a few rows ahead of their use.
+  constexpr std::size_t elore = 16;
+  for (std::size_t i = 0; i < std::min(db, elore); ++i)
+    if (hd.teljes[i]) __builtin_prefetch(&rekeszek[hd.hashek[i] & maszk], 1);
+  for (std::size_t i = 0; i < db; ++i) {
+    if (i + elore < db && hd.teljes[i + elore])
+      __builtin_prefetch(&rekeszek[hd.hashek[i + elore] & maszk], 1);
+    if (!hd.teljes[i]) continue;
+    const std::uint64_t szo = t.rovid ? hd.szavak[i] : 0;
+    if (t.rovid && szo == hosszu_kulcs) {
+      t.rovid = false;
+      t.terv.kulcs_szavak = {};
+    }
+    const std::size_t k = eleje + i;
+    if (!sort_berak(t, k, indexelt_sor(sorai, k), hd.hashek[i], szo, maszk, bitjei, korlat))
+      return false;
+  }
+  return true;
+}
+
 // Puts the right rows into the slots under terv.kezdet, each row's group into csoportja and
 // each group's first row into kepviselo. False, with the slots half filled, once the steps
 // past the rows' own slots and the comparisons that fail on a matching fingerprint pass
 // `korlat`: where they are that many, the hash no longer spreads the keys.
 bool rekeszekbe_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
                      std::vector<std::uint32_t>& csoportja, std::vector<std::uint32_t>& kepviselo,
-                     std::size_t korlat, bool kulcs_szavakkal) {
+                     std::size_t korlat, bool kulcs_szavakkal, const beallitasok& beall) {
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
-  const auto sora = [&](std::size_t k) {
-    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
-  };
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, nj * 2));
-  const std::uint64_t maszk = meret - 1;
   nagy_helyet_foglal(terv.rekeszek, meret);
   terv.rekeszek.assign(meret, 0);
   nagy_helyet_foglal(csoportja, nj + 1);
   csoportja.assign(nj, nincs_csoport);
-  // Per group its first row, which lies anywhere in the table. Once a second row has matched
-  // it, the group's key (its cells joined by ',', closed by '\n') is kept in `kulcsok`, where
-  // the further rows compare with it: the group's bit in `tartott` is then set, and kepviselo
-  // holds the key's place instead.
   kepviselo.clear();
   nagy_helyet_foglal(kepviselo, nj);
-  // While every key is short, a row compares with a group by their words alone.
-  bool rovid = kulcs_szavakkal;
   terv.kulcs_szavak.clear();
-  if (rovid) {
-    nagy_helyet_foglal(terv.kulcs_szavak, nj);
-  }
-  std::vector<std::uint64_t> tartott;
-  std::string kulcsok;
+  if (kulcs_szavakkal) nagy_helyet_foglal(terv.kulcs_szavak, nj);
+  toltes t{jobb, terv, csoportja, kepviselo, {}, {}, {}, kulcs_szavakkal};
   // The keys are hashed on the workers a piece of rows at a time while this thread puts the
-  // pieces before into the slots; a row that lacks a paired position matches nothing.
-  struct hashelt {
-    std::vector<std::uint64_t> hashek, szavak;
-    std::vector<char> teljes;
-  };
-  std::vector<std::string_view> j;
-  std::size_t tobblet = 0;
-  const std::size_t darabok = (nj + index_darab_sorai - 1) / index_darab_sorai;
+  // pieces before into the slots.
+  const std::size_t darab_sorai = beall.index_darab_sorai;
+  const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
   sorrendben<hashelt>(
-      darabok,
+      beall.szalak, (nj + darab_sorai - 1) / darab_sorai,
       [&](std::size_t d, hashelt& h) {
-        const std::size_t eleje = d * index_darab_sorai,
-                          vege = std::min(nj, eleje + index_darab_sorai);
-        h.hashek.resize(vege - eleje);
-        h.teljes.resize(vege - eleje);
-        if (kulcs_szavakkal) h.szavak.resize(vege - eleje);
-        std::vector<std::string_view> cellak;
-        for (std::size_t k = eleje; k < vege; ++k) {
-          sort_bont(jobb.sorok, sora(k), cellak);
-          h.teljes[k - eleje] = cellak.size() >= terv.jobb_kell;
-          if (!h.teljes[k - eleje]) continue;
-          h.hashek[k - eleje] = kulcs_hash(cellak, terv.jobb_poz, terv.kezdet);
-          if (kulcs_szavakkal) h.szavak[k - eleje] = rovid_kulcs(cellak, terv.jobb_poz);
-        }
+        const std::size_t eleje = d * darab_sorai;
+        darabot_hashel(jobb, terv, sorai, eleje, std::min(nj, eleje + darab_sorai),
+                       kulcs_szavakkal, h);
       },
       [&](std::size_t d, hashelt& hd) {
-        const std::size_t eleje = d * index_darab_sorai, db = hd.hashek.size();
-        // The slots are fetched from memory a few rows ahead of their use.
-        constexpr std::size_t elore = 16;
-        for (std::size_t i = 0; i < std::min(db, elore); ++i)
-          if (hd.teljes[i]) __builtin_prefetch(&terv.rekeszek[hd.hashek[i] & maszk], 1);
-        for (std::size_t i = 0; i < db; ++i) {
-          if (i + elore < db && hd.teljes[i + elore])
-            __builtin_prefetch(&terv.rekeszek[hd.hashek[i + elore] & maszk], 1);
-          if (!hd.teljes[i]) continue;
-          const std::size_t k = eleje + i;
-          const std::uint32_t r = sora(k);
-          if (rovid && hd.szavak[i] == hosszu_kulcs) {
-            rovid = false;
-            terv.kulcs_szavak = {};
-          }
-          bool bontva = false;  // the row's cells are needed only when a fingerprint matches
-          const std::uint64_t h = hd.hashek[i];
-          const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
-          for (std::uint64_t hely = h & maszk;; hely = (hely + 1) & maszk) {
-            const std::uint64_t rekesz = terv.rekeszek[hely];
-            if (rekesz == 0) {
-              const auto g = static_cast<std::uint32_t>(kepviselo.size());
-              kepviselo.push_back(r);
-              if (rovid) terv.kulcs_szavak.push_back(hd.szavak[i]);
-              if (g % 64 == 0) tartott.push_back(0);
-              terv.rekeszek[hely] = ujjlenyomat | (g + 1ull);
-              csoportja[k] = g;
-              break;
-            }
-            if (++tobblet > korlat) return false;
-            if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
-            const auto g = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
-            if (rovid) {
-              if (hd.szavak[i] == terv.kulcs_szavak[g]) {
-                csoportja[k] = g;
-                break;
-              }
-              ++tobblet;
-              continue;
-            }
-            if (!bontva) {
-              sort_bont(jobb.sorok, r, j);
-              bontva = true;
-            }
-            bool egyezik;
-            if ((tartott[g / 64] >> (g % 64) & 1) != 0) {
-              egyezik = kulcsa_egyezik(j, terv.jobb_poz, kulcsok.data() + kepviselo[g],
-                                       kulcsok.data() + kulcsok.size());
-            } else {
-              egyezik = kulcs_egyezik(j, terv.jobb_poz, sor_eleje(jobb.sorok, kepviselo[g]),
-                                      szoveg_vege(jobb.sorok), terv.jobb_poz);
-              // Places past 32 bits are not kept; such a group's rows compare as before.
-              if (egyezik && kulcsok.size() < 0xffffffffu - sor_szovege(jobb.sorok, r).size() - 1) {
-                kepviselo[g] = static_cast<std::uint32_t>(kulcsok.size());
-                tartott[g / 64] |= std::uint64_t{1} << (g % 64);
-                for (std::size_t p = 0; p < terv.jobb_poz.size(); ++p) {
-                  if (p > 0) kulcsok.push_back(',');
-                  kulcsok.append(j[terv.jobb_poz[p]]);
-                }
-                kulcsok.push_back('\n');
-              }
-            }
-            if (egyezik) {
-              csoportja[k] = g;
-              break;
-            }
-            ++tobblet;
-          }
-        }
-        return true;
+        return darabot_berak(t, hd, d * darab_sorai, sorai, bitjei, korlat);
       });
-  return tobblet <= korlat;
+  return t.tobblet <= korlat;
 }
 
 }  // namespace
 
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
-                  bool kulcs_szavakkal) {
-  // Row k of those indexed is row sora(k) of the table.
+                  const beallitasok& beall, bool kulcs_szavakkal) {
   const std::size_t nj = sorai != nullptr ? sorai->size() : sorok_szama(jobb.sorok);
-  const auto sora = [&](std::size_t k) {
-    return sorai != nullptr ? (*sorai)[k] : static_cast<std::uint32_t>(k);
-  };
   if (terv.bal_poz.empty()) {
     // No pairs: every left row matches every right row.
     if (sorai != nullptr) {
@@ -166,17 +203,21 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
     return;
   }
   // A fresh key parts keys that met by the hash; keys that meet under every key are the
-  // fingerprint bits' doing (see ujjlenyomat_bitjei), and the last try runs to its end.
+  // fingerprint bits' doing (see join_terv::ujjlenyomat_bitjei), and the last try runs to its
+  // end.
   // The groups' and rows' arrays of an index made before serve as the working arrays.
   std::vector<std::uint32_t> csoportja = std::move(terv.sorrend);
   std::vector<std::uint32_t> kepviselo = std::move(terv.csoport_eleje);
   terv.sorrend.clear();
   terv.csoport_eleje.clear();
   terv.kezdet = hash_kezd();
+  terv.ujjlenyomat_bitjei = beall.ujjlenyomat_bitjei;
   for (std::size_t proba = 1;; ++proba) {
-    const std::size_t korlat = proba < index_kulcsai ? index_kitero_korlat * (nj + 256)
-                                                     : std::numeric_limits<std::size_t>::max();
-    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal)) break;
+    const std::size_t korlat = proba < beall.index_kulcsai
+                                   ? beall.index_kitero_korlat * (nj + 256)
+                                   : std::numeric_limits<std::size_t>::max();
+    if (rekeszekbe_oszt(jobb, terv, sorai, csoportja, kepviselo, korlat, kulcs_szavakkal, beall))
+      break;
     terv.kezdet = sip_kezd(hash_kulcsot_sorsol());
     ++terv.kulcscserek;
   }
@@ -202,7 +243,7 @@ void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uin
   std::vector<std::uint32_t>& hova = kepviselo;
   std::copy(terv.csoport_eleje.begin(), terv.csoport_eleje.end() - 1, hova.begin());
   for (std::size_t k = 0; k < nj; ++k)
-    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = sora(k);
+    if (csoportja[k] != nincs_csoport) terv.sorrend[hova[csoportja[k]]++] = indexelt_sor(sorai, k);
 }
 
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv) {

@@ -5,64 +5,74 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "alap/beallitasok.h"
+#include "alap/tabla.h"
 #include "join/kulcsok.h"
 #include "join/lanc.h"
-#include "alap/tabla.h"
-
-/// The most rows a table taking part in a join may hold: the index, its groups and the chains
-/// name rows by 32-bit numbers. A variable only so that tests can reach the limit.
-inline std::size_t sorszam_korlat = std::numeric_limits<std::uint32_t>::max();
 
 /// A group number that is no group: of a row that matches none.
 inline constexpr std::uint32_t nincs_csoport = 0xffffffffu;
 
-/// A join of two tables, ready to hand out its result rows.
+/// A join of two tables, ready to hand out its result rows. join_parokat_keres fills the
+/// columns and pairs, join_indexel the groups and slots; the lookups (kereses) only read it,
+/// but for sorrend_helyekre, which turns its rows' numbers into their starts.
 struct join_terv {
-  oszlopnevek oszlopok;                        // the result's columns
-  std::vector<std::size_t> bal_poz, jobb_poz;  // the pairs, in the right table's column order
-  std::vector<char> jobb_parban;               // per right position: taken by a pair
-  std::size_t bal_kell = 0, jobb_kell = 0;     // cells a row needs to hold every paired position
-  // The right rows that hold every paired position, grouped by their paired cells; group g
-  // is sorrend[csoport_eleje[g]] .. sorrend[csoport_eleje[g + 1] - 1], in right-row order.
+  // The result's columns: the left operand's, then the right table's that no pair took.
+  oszlopnevek oszlopok;
+  // The pairs, in the right table's column order: left position bal_poz[k] with right position
+  // jobb_poz[k], the first left column of the right column's name.
+  std::vector<std::size_t> bal_poz, jobb_poz;
+  // Per right position up to the last paired one: 1 where a pair takes it (see parban_all).
+  std::vector<char> jobb_parban;
+  // The cells a row needs to hold every paired position: the last such position + 1.
+  std::size_t bal_kell = 0, jobb_kell = 0;
+  // The right rows that hold every paired position, grouped by their paired cells (without
+  // pairs: every right row, in one group); group g is sorrend[csoport_eleje[g]] ..
+  // sorrend[csoport_eleje[g + 1] - 1], by the rows' numbers in the table, in right-row order.
   std::vector<std::uint32_t> csoport_eleje;
   std::vector<std::uint32_t> sorrend;
-  std::vector<std::uint64_t> rekeszek;  // hash slots: group + 1 below, hash bits above; 0 = free
+  // The same rows by their starts in the table's text instead of their numbers: sorrend_helyekre
+  // moves sorrend here for a join whose right rows are from then on only read, and leaves
+  // sorrend empty. Empty until then. The lookups hand out the rows of whichever holds them
+  // (kiadott_sorok), and jobb_sor_eleje finds a handed-out row's text in either form.
+  std::vector<std::uint32_t> sorrend_helyei;
+  // Hash slots, a power of two of them: a group + 1 in the low 32 bits, the key's hash under
+  // ujjlenyomat_bitjei above; 0 = free. Empty without pairs.
+  std::vector<std::uint64_t> rekeszek;
   // Per group its key as rovid_kulcs gives it, when they were asked for and every right row's
   // key is that short; empty otherwise, and the keys are compared in the rows' text.
   std::vector<std::uint64_t> kulcs_szavak;
-  hash_allapot kezdet = hash_kezd();  // the key the slots were filled under
-  std::size_t kulcscserek = 0;        // fresh keys drawn as the slots were filled
-  // Set by sorrend_helyekre: sorrend holds each right row's start in the text instead of
-  // its number.
-  bool sorrend_helyekkel = false;
+  // The key the slots were filled under: the run's, or one drawn afresh (kulcscserek times)
+  // where the run's let the slots fill up.
+  hash_allapot kezdet = hash_kezd();
+  std::size_t kulcscserek = 0;
+  // The bits of a key's hash kept beside its group in a slot (beallitasok::ujjlenyomat_bitjei
+  // of the index's settings), which the lookups compare under as the slots were filled.
+  std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
 };
 
-/// Where right row `ertek` of sorrend starts in the text (see join_terv::sorrend_helyekkel).
-inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
-  return terv.sorrend_helyekkel ? jobb.sorok.tar->data() + ertek : sor_eleje(jobb.sorok, ertek);
+/// The right rows of the groups as the lookups hand them out: sorrend's numbers, or after
+/// sorrend_helyekre the starts of sorrend_helyei.
+inline const std::vector<std::uint32_t>& kiadott_sorok(const join_terv& terv) {
+  return terv.sorrend_helyei.empty() ? terv.sorrend : terv.sorrend_helyei;
 }
 
-/// Right rows per piece when their keys are hashed on the workers for the index.
-inline std::size_t index_darab_sorai = 65536;
-
-/// The taken slots that the rows indexed may pass, and the comparisons that may fail on a
-/// matching fingerprint, per row, before the slots are filled again under a fresh key; at most
-/// index_kulcsai keys in all, the last without a limit. Variables so that tests can force it.
-inline std::size_t index_kitero_korlat = 4;
-inline std::size_t index_kulcsai = 3;
+/// Where the right row that a lookup handed out as `ertek` starts in the text.
+inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
+  return terv.sorrend_helyei.empty() ? sor_eleje(jobb.sorok, ertek) : jobb.sorok.tar->data() + ertek;
+}
 
 /// The columns and pairs of join(bal, jobb), no index.
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
 
 /// Indexes the right rows `sorai` (ascending; every row when null) on the pairs of `terv`,
-/// without a search for short rows. A row too short for a paired position is left out, so it
+/// without a search for short rows, in pieces of beall.index_darab_sorai rows on the workers. A row too short for a paired position is left out, so it
 /// matches nothing; for tables where no row can be that short. `kulcs_szavakkal`: keep the
 /// groups' keys as words where they are short (see join_terv::kulcs_szavak), for lookups that
 /// would otherwise read the right rows' text only to compare keys, as a chain's steps do.
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
-                  bool kulcs_szavakkal = false);
+                  const beallitasok& beall, bool kulcs_szavakkal = false);

@@ -18,34 +18,70 @@ inline void erint(const char* p) {
   asm volatile("" : : "r"(c));
 }
 
+constexpr std::size_t csomag = 16;  // the left rows whose lookups go through their steps together
+
+// A chain's rows lie scattered over its tables: the row starts (or, with `szoveget`, the
+// texts) of chain rows [tol, tol + csomag) below nb are asked for ahead of their use.
+inline void lanc_sorait_elohozza(const lanc& bal, std::size_t tol, std::size_t nb,
+                                 bool szoveget) {
+  const std::size_t tablak = bal.tablak.size();
+  if (tablak == 1) return;
+  for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
+    for (std::size_t t = 0; t < tablak; ++t) {
+      const sortar& st = bal.tablak[t]->sorok;
+      const std::uint32_t sor = bal.sorszamok[l * tablak + t];
+      if (szoveget)
+        erint(st.tar->data() + st.kezdet[sor]);
+      else
+        __builtin_prefetch(&st.kezdet[sor]);
+    }
+  }
+}
+
+// Without pairs every left row [eleje, nb) matches every right row.
+inline void mindet_kiadja(const lanc& bal, std::span<const std::uint32_t> mind,
+                          const join_kiado& kiad, std::size_t eleje, std::size_t nb,
+                          bool kulcsig) {
+  std::vector<std::string_view> b;
+  for (std::size_t l = eleje; l < nb; ++l) {
+    if (kulcsig) {
+      b.clear();
+    } else {
+      lanc_cellai(bal, l, b);
+    }
+    if (!kiad(l, mind, b)) return;
+  }
+}
+
 }  // namespace
 
 void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const join_kiado& kiad,
-                std::size_t eleje, std::size_t vege) {
-  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege);
+                std::size_t eleje, std::size_t vege, bal_cellai cellai) {
+  kulcsonkent_bejar(bal, jobb, terv, terv.bal_poz, terv.bal_kell, kiad, eleje, vege, cellai);
 }
 
 void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv,
                        const std::vector<std::size_t>& bal_poz, std::size_t bal_kell,
-                       const join_kiado& kiad, std::size_t eleje, std::size_t vege) {
+                       const join_kiado& kiad, std::size_t eleje, std::size_t vege,
+                       bal_cellai cellai) {
+  const bool kulcsig = cellai == bal_cellai::kulcsig;
   const std::size_t nb = std::min(bal.sorok, vege);
-  if (terv.sorrend.empty()) return;
+  // The rows by their numbers, or by their starts once sorrend_helyekre has run.
+  const std::vector<std::uint32_t>& sorai = kiadott_sorok(terv);
+  const bool helyekkel = !terv.sorrend_helyei.empty();
+  if (sorai.empty()) return;
   if (bal_poz.empty()) {
-    const std::span<const std::uint32_t> mind(terv.sorrend);
-    std::vector<std::string_view> b;
-    for (std::size_t l = eleje; l < nb; ++l) {
-      lanc_cellai(bal, l, b);
-      if (!kiad(l, mind, b)) return;
-    }
+    mindet_kiadja(bal, sorai, kiad, eleje, nb, kulcsig);
     return;
   }
   const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
   const bool rovid = !terv.kulcs_szavak.empty();
+  const std::uint32_t* const sorrend = sorai.data();
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const char* const szoveg = jobb.sorok.tar->data();
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
   // its text), prefetching for the next step: one lookup alone would wait on memory at each.
-  constexpr std::size_t csomag = 16;
   struct kereses {
     std::size_t sor;
     std::uint64_t hash, szo;  // szo: the key as rovid_kulcs gives it, when the index has words
@@ -53,32 +89,21 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   };
   kereses k[csomag];
   std::vector<std::string_view> cellak[csomag];  // of the batch's rows, cut once
-  // A chain's rows lie scattered over its tables: their row starts are fetched two batches
-  // ahead and their texts one batch ahead.
-  const std::size_t tablak = bal.tablak.size();
-  const auto elore = [&](std::size_t tol, bool szoveget) {
-    if (tablak == 1) return;
-    for (std::size_t l = tol; l < std::min(nb, tol + csomag); ++l) {
-      for (std::size_t t = 0; t < tablak; ++t) {
-        const sortar& st = bal.tablak[t]->sorok;
-        const std::uint32_t sor = bal.sorszamok[l * tablak + t];
-        if (szoveget)
-          erint(st.tar->data() + st.kezdet[sor]);
-        else
-          __builtin_prefetch(&st.kezdet[sor]);
-      }
-    }
-  };
-  elore(eleje, false);
-  elore(eleje + csomag, false);
-  elore(eleje, true);
+  // The chain rows' starts are fetched two batches ahead and their texts one batch ahead.
+  lanc_sorait_elohozza(bal, eleje, nb, false);
+  lanc_sorait_elohozza(bal, eleje + csomag, nb, false);
+  lanc_sorait_elohozza(bal, eleje, nb, true);
   for (std::size_t elso = eleje; elso < nb; elso += csomag) {
-    elore(elso + 2 * csomag, false);
-    elore(elso + csomag, true);
+    lanc_sorait_elohozza(bal, elso + 2 * csomag, nb, false);
+    lanc_sorait_elohozza(bal, elso + csomag, nb, true);
     std::size_t db = 0;
     for (std::size_t l = elso; l < std::min(nb, elso + csomag); ++l) {
       std::vector<std::string_view>& b = cellak[db];
-      lanc_cellai(bal, l, b);
+      if (kulcsig) {
+        lanc_cellai_elejen(bal, l, bal_kell, b);
+      } else {
+        lanc_cellai(bal, l, b);
+      }
       if (b.size() < bal_kell) continue;
       // Every group's key is short: a longer key matches none.
       const std::uint64_t szo = rovid ? rovid_kulcs(b, bal_poz) : 0;
@@ -93,7 +118,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
-        if ((rekesz & ~0xffffffffull) != (k[i].hash & ujjlenyomat_bitjei)) continue;
+        if ((rekesz & ~0xffffffffull) != (k[i].hash & bitjei)) continue;
         csoport[i] = static_cast<std::uint32_t>((rekesz & 0xffffffffull) - 1);
         __builtin_prefetch(&terv.csoport_eleje[csoport[i]]);
         if (rovid) __builtin_prefetch(&terv.kulcs_szavak[csoport[i]]);
@@ -104,25 +129,24 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       if (csoport[i] == nincs_csoport) continue;
       k[i].eleje = terv.csoport_eleje[csoport[i]];
       k[i].vege = terv.csoport_eleje[csoport[i] + 1];
-      __builtin_prefetch(&terv.sorrend[k[i].eleje]);
+      __builtin_prefetch(&sorrend[k[i].eleje]);
     }
     // With the keys as words the right rows' text is not read here: a chain's step takes
     // only their numbers.
     if (!rovid) {
-      if (!terv.sorrend_helyekkel)
+      if (!helyekkel)
         for (std::size_t i = 0; i < db; ++i)
           for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-            __builtin_prefetch(&kezdet[terv.sorrend[e]]);
+            __builtin_prefetch(&kezdet[sorrend[e]]);
       for (std::size_t i = 0; i < db; ++i)
         for (std::uint32_t e = k[i].eleje; e < k[i].vege && e < k[i].eleje + csomag; ++e)
-          __builtin_prefetch(terv.sorrend_helyekkel ? szoveg + terv.sorrend[e]
-                                                    : szoveg + kezdet[terv.sorrend[e]]);
+          __builtin_prefetch(helyekkel ? szoveg + sorrend[e] : szoveg + kezdet[sorrend[e]]);
     }
     for (std::size_t i = 0; i < db; ++i) {
       if (csoport[i] == nincs_csoport) continue;
       const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
-      const std::uint64_t ujjlenyomat = h & ujjlenyomat_bitjei;
+      const std::uint64_t ujjlenyomat = h & bitjei;
       for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
@@ -130,11 +154,12 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
         const std::size_t g = (rekesz & 0xffffffffull) - 1;
         const std::uint32_t elso_r = terv.csoport_eleje[g], utan_r = terv.csoport_eleje[g + 1];
         if (rovid ? k[i].szo != terv.kulcs_szavak[g]
-                  : !kulcs_egyezik(b, bal_poz, jobb_sor_eleje(jobb, terv, terv.sorrend[elso_r]),
+                  : !kulcs_egyezik(b, bal_poz,
+                                   helyekkel ? szoveg + sorrend[elso_r]
+                                             : szoveg + kezdet[sorrend[elso_r]],
                                    szoveg_vege(jobb.sorok), terv.jobb_poz))
           continue;
-        if (!kiad(k[i].sor,
-                  std::span<const std::uint32_t>(terv.sorrend.data() + elso_r, utan_r - elso_r), b))
+        if (!kiad(k[i].sor, std::span<const std::uint32_t>(sorrend + elso_r, utan_r - elso_r), b))
           return;
         break;
       }
@@ -142,16 +167,18 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   }
 }
 
-void sorrend_helyekre(const tabla& jobb, join_terv& terv) {
-  if (terv.sorrend_helyekkel || jobb.sorok.tar->size() >= 0xffffffffu) return;
+void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall) {
+  if (!terv.sorrend_helyei.empty() || jobb.sorok.tar->size() >= 0xffffffffu) return;
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
   const std::size_t n = terv.sorrend.size();
-  const std::size_t darabok = (n + index_darab_sorai - 1) / index_darab_sorai;
-  parhuzamosan(darabok, [&](std::size_t d) {
-    for (std::size_t e = d * index_darab_sorai; e < std::min(n, (d + 1) * index_darab_sorai); ++e)
+  const std::size_t darab_sorai = beall.index_darab_sorai;
+  const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
+  parhuzamosan(beall.szalak, darabok, [&](std::size_t d) {
+    for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
       terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
   });
-  terv.sorrend_helyekkel = true;
+  terv.sorrend_helyei = std::move(terv.sorrend);
+  terv.sorrend.clear();
 }
 
 void join_sort_epit(const std::vector<std::string_view>& bal,

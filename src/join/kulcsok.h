@@ -12,11 +12,6 @@
 #include "join/kulcsolt_hash.h"
 #include "alap/tabla.h"
 
-/// The bits of a key's hash kept beside its group in a slot of the index (of the upper 32),
-/// whose match sends a key to the comparison with the group's key, and whose top 16 are a
-/// filter's fingerprint; a variable so that tests can make every key's fingerprint the same.
-inline std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
-
 /// A key's hash: a state from hash_kezd (or the key of a structure that drew its own), then
 /// cella_hash for each of its cells in order, then kever.
 using hash_allapot = sip_allapot;

@@ -20,8 +20,8 @@ constexpr std::size_t szuro_csomag = 16;
 constexpr std::size_t szuro_lepesei = 64;
 
 // The key's fingerprint in the filter, never 0; its slot comes from the hash's low bits.
-std::uint16_t ujjlenyomata(std::uint64_t h) {
-  const auto u = static_cast<std::uint16_t>((h & ujjlenyomat_bitjei) >> 48);
+std::uint16_t ujjlenyomata(std::uint64_t h, std::uint64_t bitjei) {
+  const auto u = static_cast<std::uint16_t>((h & bitjei) >> 48);
   return u != 0 ? u : 1;
 }
 
@@ -48,7 +48,8 @@ kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
 
 std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
     const tabla& t, const std::vector<std::uint32_t>* sorai,
-    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok) {
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok,
+    const beallitasok& beall) {
   const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
   const std::size_t szurok = probak.size() + bovitendok.size();
   const auto szuroja = [&](std::size_t f) -> const szuro_oszlopai& {
@@ -69,11 +70,13 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
   };
   std::vector<std::uint32_t> maradt;
   bool mind = true;
+  const std::size_t darab_sorai = beall.szuro_darab_sorai;
+  const std::uint64_t ujjlenyomat_bitjei = beall.ujjlenyomat_bitjei;
   sorrendben<darab>(
-      (n + szuro_darab_sorai - 1) / szuro_darab_sorai,
+      beall.szalak, (n + darab_sorai - 1) / darab_sorai,
       [&](std::size_t d, darab& p) {
-        const std::size_t eleje = d * szuro_darab_sorai,
-                          db = std::min(n - eleje, szuro_darab_sorai);
+        const std::size_t eleje = d * darab_sorai, db = std::min(n - eleje, darab_sorai);
+        const std::uint64_t bitjei = ujjlenyomat_bitjei;  // in a register, not behind the capture
         p.hashek.resize(db * szurok);
         p.marad.assign(db, 1);
         std::vector<std::string_view> cellak;
@@ -95,7 +98,7 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
             const std::uint64_t* h = &p.hashek[i * szurok];
             for (std::size_t f = 0; f < probak.size() && p.marad[i] != 0; ++f) {
               const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
-              const std::uint16_t u = ujjlenyomata(h[f]);
+              const std::uint16_t u = ujjlenyomata(h[f], bitjei);
               std::size_t j = h[f] & (r.size() - 1);
               for (std::size_t l = 0; l < szuro_lepesei && r[j] != u;
                    ++l, j = (j + 1) & (r.size() - 1)) {
@@ -109,7 +112,8 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
         }
       },
       [&](std::size_t d, darab& p) {
-        const std::size_t eleje = d * szuro_darab_sorai, db = p.marad.size();
+        const std::size_t eleje = d * darab_sorai, db = p.marad.size();
+        const std::uint64_t bitjei = ujjlenyomat_bitjei;
         // The slots are fetched from memory a few rows ahead of their use.
         constexpr std::size_t elore = 16;
         const auto kerd = [&](std::size_t i) {
@@ -126,7 +130,7 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
             const std::uint64_t* h = &p.hashek[i * szurok];
             for (std::size_t f = probak.size(); f < szurok; ++f) {
               std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
-              const std::uint16_t u = ujjlenyomata(h[f]);
+              const std::uint16_t u = ujjlenyomata(h[f], bitjei);
               std::size_t j = h[f] & (r.size() - 1), l = 0;
               for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = (j + 1) & (r.size() - 1);
               if (l < szuro_lepesei) r[j] = u;

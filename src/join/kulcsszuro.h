@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
 
 /// The keys (cells at some positions, in their order) of a set of rows, kept as a filter that
@@ -27,14 +28,14 @@ struct szuro_oszlopai {
   const std::vector<std::size_t>* poz;
 };
 
-/// Rows per piece of a pass on the workers; a variable so that tests can make pieces small.
-inline std::size_t szuro_darab_sorai = 16384;
-
 /// One pass over the rows `sorai` of t (every row when null), each of which must hold every
 /// position named: a row stays when each filter of `probak` may hold its key, and the key of
 /// each row that stays goes into each filter of `bovitendok` (no filter may be in both).
 /// Returns the rows that stay, in order, or none when every row stays. The rows are taken
-/// apart on the workers; the filters and the rows left do not depend on the thread count.
+/// apart on the workers, beall.szuro_darab_sorai at a time; the filters and the rows left do
+/// not depend on the thread count. The fingerprints are cut by beall.ujjlenyomat_bitjei, so
+/// a filter is filled and tested under the settings of one run.
 std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
     const tabla& t, const std::vector<std::uint32_t>* sorai,
-    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok);
+    const std::vector<szuro_oszlopai>& probak, const std::vector<szuro_oszlopai>& bovitendok,
+    const beallitasok& beall);

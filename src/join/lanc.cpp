@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak) {
@@ -12,15 +13,21 @@ sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t b
   return lanc_sor_forrasa(bal, bal_sor);
 }
 
-lanc lanc_tablabol(const tabla& t, bool bemeneti) {
+namespace {
+
+lanc egy_tablas(const tabla& t, bool bemeneti, oszlopnevek nevek) {
   lanc l;
   l.bemeneti = bemeneti;
   l.tablak = {&t};
   l.sorok = sorok_szama(t.sorok);
-  l.oszlopok = t.oszlopok;
+  l.oszlopok = std::move(nevek);
   l.legrovidebb = t.sorok.legrovidebb;
   return l;
 }
+
+}  // namespace
+
+lanc lanc_tablabol(const tabla& t, bool bemeneti) { return egy_tablas(t, bemeneti, t.oszlopok); }
 
 namespace {
 
@@ -111,14 +118,21 @@ sor_forrasa lanc_sor_forrasa(const lanc& l, std::size_t sor) {
   return forras(0, sor_helye(l.tablak[0]->sorok, szamok[0]));
 }
 
-tabla lancot_tablava(const lanc& l) {
-  tabla t;
-  t.oszlopok = l.oszlopok;
+std::unique_ptr<tabla> lancot_tablava(lanc& l, std::unique_ptr<tabla> elozo) {
+  assert(elozo == nullptr || (elozo.get() == l.tablak[0] && !l.bemeneti));
+  auto t = std::make_unique<tabla>();
   const bool helyek_kellenek = l.legrovidebb < l.oszlopok.size();
   std::vector<std::string_view> cellak;
   for (std::size_t i = 0; i < l.sorok; ++i) {
     lanc_cellai(l, i, cellak);
-    sor_hozzaad(t.sorok, cellak, helyek_kellenek ? lanc_sor_forrasa(l, i).sor : 0);
+    sor_hozzaad(t->sorok, cellak, helyek_kellenek ? lanc_sor_forrasa(l, i).sor : 0);
   }
+  // The names before are those of the table before, which is not read again; only the names
+  // its steps added are copied.
+  if (elozo != nullptr) t->oszlopok = std::move(elozo->oszlopok);
+  t->oszlopok.reserve(l.oszlopok.size());
+  for (std::size_t i = t->oszlopok.size(); i < l.oszlopok.size(); ++i)
+    t->oszlopok.push_back(l.oszlopok[i]);
+  l = egy_tablas(*t, false, std::move(l.oszlopok));
   return t;
 }

@@ -74,9 +74,13 @@ lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
 /// The rows `sorai` of an input table, ascending, as the left operand of a join.
 lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai);
 
-/// The chain's rows as a table of their own, for a chain grown so long that assembling its
-/// rows from all its tables would cost more than their text.
-tabla lancot_tablava(const lanc& l);
+/// Turns chain l, grown so long that assembling its rows from all its tables would cost more
+/// than their text, into a table of its own, and l into the chain of that table alone, which
+/// is no input table; the chain's names and their map of first positions go on with it.
+/// `elozo`: the table l starts from where an earlier call made it, else null. The new table
+/// takes its column names over rather than copying them, so that a name is copied once
+/// however often a long chain is turned; elozo is freed.
+std::unique_ptr<tabla> lancot_tablava(lanc& l, std::unique_ptr<tabla> elozo);
 
 /// Appends the cells of row i of s, leaving out the positions marked in `kihagy`.
 inline void cellakat_hozzafuz(const sortar& s, std::size_t i, const std::vector<char>& kihagy,
@@ -102,6 +106,26 @@ inline void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
   sort_bont(l.tablak[0]->sorok, szamok[0], cellak);
   for (std::size_t t = 1; t < db; ++t)
+    cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
+}
+
+/// At least the first `db` cells of row `sor` as lanc_cellai gives them, every cell where it
+/// holds fewer: for a lookup that reads only its key, so that a wide row, such as that of a
+/// long chain turned into a table, is not cut to its end at every step.
+inline void lanc_cellai_elejen(const lanc& l, std::size_t sor, std::size_t db,
+                               std::vector<std::string_view>& cellak) {
+  cellak.clear();
+  if (db == 0) return;
+  const std::size_t tablak = l.tablak.size();
+  // One table may have no row numbers: row `sor` is then its own.
+  const std::uint32_t* szamok = l.sorszamok.empty() ? nullptr : l.sorszamok.data() + sor * tablak;
+  const sortar& elso = l.tablak[0]->sorok;
+  cellankent(sor_eleje(elso, szamok != nullptr ? szamok[0] : sor), szoveg_vege(elso),
+             [&](const char* eleje, const char* vege) {
+               cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+               return cellak.size() < db;
+             });
+  for (std::size_t t = 1; t < tablak && cellak.size() < db; ++t)
     cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
 }
 

@@ -3,22 +3,23 @@
 #include "join/lancolas.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "alap/szalak.h"
 
-const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb) {
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t sorszam_korlat) {
   for (const tabla* t : bal.tablak)
     if (sorok_szama(t->sorok) > sorszam_korlat) return t;
   return sorok_szama(jobb.sorok) > sorszam_korlat ? &jobb : nullptr;
 }
 
 join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
-                            bool kulcs_szavakkal) {
+                            const beallitasok& beall, bool kulcs_szavakkal) {
   // Checked before anything is counted, so that no row number can wrap.
-  if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) {
+  if (const tabla* t = tul_sok_soros_tabla(bal, jobb, beall.sorszam_korlat)) {
     terv = join_terv{};
     return {std::nullopt, t};
   }
@@ -26,7 +27,7 @@ join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
   if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};
-  join_indexel(jobb, terv, nullptr, kulcs_szavakkal);
+  join_indexel(jobb, terv, nullptr, beall, kulcs_szavakkal);
   return {};
 }
 
@@ -45,7 +46,8 @@ struct forras_csoportok {
 // cells nor the keys' text. None where that table holds more than twice the chain's rows,
 // most of which the chain would never reach.
 std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& jobb,
-                                                  const join_terv& terv) {
+                                                  const join_terv& terv,
+                                                  const beallitasok& beall) {
   const std::size_t tablak = bal.tablak.size();
   if (tablak < 2 || terv.bal_poz.empty() || terv.sorrend.empty()) return std::nullopt;
   // The table of each chain position and its position there: the first table's columns come
@@ -81,13 +83,18 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
   const tabla& forras = *bal.tablak[t];
   const std::size_t n = sorok_szama(forras.sorok);
   if (n > 2 * bal.sorok) return std::nullopt;
-  const lanc egy = lanc_tablabol(forras);
+  // That table alone as a chain, with no names: the lookups read none, and copying a long
+  // chain's names at each step would make the steps quadratic.
+  lanc egy;
+  egy.tablak = {&forras};
+  egy.sorok = n;
   const std::size_t kell = *std::max_element(poz.begin(), poz.end()) + 1;
   std::vector<std::uint64_t> csoport;
   nagy_helyet_foglal(csoport, n);
   csoport.assign(n, 0);
-  const std::size_t darabok = (n + lanc_darab_sorai - 1) / lanc_darab_sorai;
-  parhuzamosan(darabok, [&](std::size_t i) {
+  const std::size_t darab_sorai = beall.lanc_darab_sorai;
+  const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
+  parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
     kulcsonkent_bejar(
         egy, jobb, terv, poz, kell,
         [&](std::size_t l, std::span<const std::uint32_t> jobbak,
@@ -96,14 +103,17 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
           csoport[l] = tol << 32 | (tol + jobbak.size());
           return true;
         },
-        i * lanc_darab_sorai, (i + 1) * lanc_darab_sorai);
+        i * darab_sorai, (i + 1) * darab_sorai, bal_cellai::kulcsig);
   });
   return forras_csoportok{t, std::move(csoport)};
 }
 
 }  // namespace
 
-lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                  const beallitasok& beall) {
+  // A chain names the right rows by their numbers.
+  assert(terv.sorrend_helyei.empty());
   lanc uj;
   uj.bemeneti = bal.bemeneti;
   uj.tablak = bal.tablak;
@@ -114,13 +124,12 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
   const std::size_t db = bal.tablak.size();
   // Each piece of left rows is joined on a worker into its own numbers, which then follow
   // each other in piece order: the rows come out as one pass over the left rows gives them.
+  const std::size_t darab_sorai = beall.lanc_darab_sorai;
   const std::size_t darabok =
-      std::max<std::size_t>(1, (bal.sorok + lanc_darab_sorai - 1) / lanc_darab_sorai);
-  const auto darab_vege = [&](std::size_t i) {
-    return std::min(bal.sorok, (i + 1) * lanc_darab_sorai);
-  };
+      std::max<std::size_t>(1, (bal.sorok + darab_sorai - 1) / darab_sorai);
+  const auto darab_vege = [&](std::size_t i) { return std::min(bal.sorok, (i + 1) * darab_sorai); };
   const std::optional<forras_csoportok> forras =
-      forrasbol_bovit ? forras_csoportjai(bal, jobb, terv) : std::nullopt;
+      beall.forrasbol_bovit ? forras_csoportjai(bal, jobb, terv, beall) : std::nullopt;
   if (forras) {
     // Each piece counts its matches first and then writes them straight into its place in
     // the chain, so that no piece is held beside the chain and copied into it.
@@ -130,20 +139,20 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
     constexpr std::size_t elore = 32;  // rows whose ranges are fetched from memory ahead
     const auto sorai = [&](std::size_t i, auto&& f) {
       const std::size_t vege = darab_vege(i);
-      for (std::size_t l = i * lanc_darab_sorai; l < vege; ++l) {
+      for (std::size_t l = i * darab_sorai; l < vege; ++l) {
         if (l + elore < vege) __builtin_prefetch(&csoport[szamok[(l + elore) * db + t]]);
         const std::uint64_t g = csoport[szamok[l * db + t]];
         f(l, static_cast<std::uint32_t>(g >> 32), static_cast<std::uint32_t>(g));
       }
     };
     std::vector<std::size_t> hely(darabok + 1, 0);  // the chain rows before each piece
-    parhuzamosan(darabok, [&](std::size_t i) {
+    parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
       sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { hely[i + 1] += ig - tol; });
     });
     for (std::size_t i = 0; i < darabok; ++i) hely[i + 1] += hely[i];
     nagy_helyet_foglal(uj.sorszamok, hely[darabok] * (db + 1));
     uj.sorszamok.resize(hely[darabok] * (db + 1));
-    parhuzamosan(darabok, [&](std::size_t i) {
+    parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
       std::uint32_t* ki = uj.sorszamok.data() + hely[i] * (db + 1);
       sorai(i, [&](std::size_t l, std::uint32_t tol, std::uint32_t ig) {
         for (std::uint32_t e = tol; e < ig; ++e) {
@@ -154,7 +163,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
     });
   } else {
     std::vector<std::vector<std::uint32_t>> reszek(darabok);
-    parhuzamosan(darabok, [&](std::size_t i) {
+    parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
       std::vector<std::uint32_t>& ki = reszek[i];
       join_bejar(
           bal, jobb, terv,
@@ -171,7 +180,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv) {
             }
             return true;
           },
-          i * lanc_darab_sorai, darab_vege(i));
+          i * darab_sorai, darab_vege(i), bal_cellai::kulcsig);
     });
     if (darabok == 1) {
       uj.sorszamok = std::move(reszek[0]);

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <optional>
 
+#include "alap/beallitasok.h"
+#include "alap/tabla.h"
 #include "join/kereses.h"
 #include "join/lanc.h"
 #include "join/rovid_sorok.h"
-#include "alap/tabla.h"
 
 /// Why a join cannot be made; converts to true when it cannot.
 struct join_akadaly {
@@ -19,22 +20,19 @@ struct join_akadaly {
 };
 
 /// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
-/// first table of bal, then jobb, with more than sorszam_korlat rows; else on the first row,
-/// in the order of a nested scan over both tables, that ends before a paired position the
-/// scan reaches.
+/// first table of bal, then jobb, with more than beall.sorszam_korlat rows; else on the first
+/// row, in the order of a nested scan over both tables, that ends before a paired position
+/// the scan reaches.
 join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
-                            bool kulcs_szavakkal = false);
+                            const beallitasok& beall, bool kulcs_szavakkal = false);
 
-/// The table of join(bal, jobb) with more rows than sorszam_korlat, or null.
-const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb);
+/// The table of join(bal, jobb) with more rows than `sorszam_korlat`, or null: the index, its
+/// groups and the chains name rows by 32-bit numbers (see beallitasok::sorszam_korlat).
+const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t sorszam_korlat);
 
-/// Left rows per piece when a chain's join is split over the workers; a variable so that
-/// tests can send small inputs down that path.
-inline std::size_t lanc_darab_sorai = 16384;
-
-/// Whether a step of a chain may look up each row of the table that holds the chain's key
-/// once rather than each row of the chain; a variable so that tests can compare the two.
-inline bool forrasbol_bovit = true;
-
-/// The chain that join(bal, jobb) gives, prepared as `terv`.
-lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv);
+/// The chain that join(bal, jobb) gives, prepared as `terv` (whose rows are still numbers,
+/// not turned into starts by sorrend_helyekre): pieces of beall.lanc_darab_sorai
+/// left rows on the workers, by the table that holds the chain's key where that is allowed
+/// (beall.forrasbol_bovit) and pays.
+lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                  const beallitasok& beall);

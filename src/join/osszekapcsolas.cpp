@@ -10,7 +10,7 @@
 
 #include "alap/haladas.h"
 #include "join/lancolas.h"
-#include "join/muveletek.h"
+#include "join/oszloprend.h"
 #include "alap/profil.h"
 #include "join/szukites.h"
 #include "alap/uzenet.h"
@@ -133,7 +133,7 @@ void szukitest_dont(futas& f) {
   if (f.b.szukitve && szamozhato && f.bejegyzesek.size() == f.join_lista.size() &&
       f.bejegyzesek.size() >= 3) {
     profil_pont("szukites");
-    f.sz = szukit(f.bejegyzesek);
+    f.sz = szukit(f.bejegyzesek, f.b);
   }
 }
 
@@ -145,22 +145,12 @@ join_akadaly lepest_elokeszit(futas& f, std::size_t i, join_terv& terv) {
   const bool szavakkal = i + 1 < f.join_lista.size();
   const lanc& bal = f.ki.u.bal;
   const tabla& jobb = *f.bejegyzesek[i];
-  if (!f.sz) return join_elokeszit(bal, jobb, terv, szavakkal);
-  if (const tabla* t = tul_sok_soros_tabla(bal, jobb)) return {std::nullopt, t};
+  if (!f.sz) return join_elokeszit(bal, jobb, terv, f.b, szavakkal);
+  if (const tabla* t = tul_sok_soros_tabla(bal, jobb, f.b.sorszam_korlat))
+    return {std::nullopt, t};
   join_parokat_keres(bal, jobb, terv);
-  join_indexel(jobb, terv, sorai_ha_kevesebb(*f.sz, i), szavakkal);
+  join_indexel(jobb, terv, sorai_ha_kevesebb(*f.sz, i), f.b, szavakkal);
   return {};
-}
-
-// Each row of a chain is assembled from all its tables; a long chain becomes a table, and the
-// names and the map of their first places go on with it, not found again.
-void hosszu_lancot_tablava(osszekapcsolt& ki) {
-  if (ki.u.bal.tablak.size() < 8) return;
-  auto uj = std::make_unique<tabla>(lancot_tablava(ki.u.bal));
-  oszlopnevek nevek = std::move(ki.u.bal.oszlopok);
-  ki.u.bal = lanc_tablabol(*uj, false);
-  ki.u.bal.oszlopok = std::move(nevek);
-  ki.koztes = std::move(uj);
 }
 
 // The chain grown by every entry but the last, one plan for every step, so that each index
@@ -173,8 +163,9 @@ hibauzenet lancot_novel(futas& f, join_terv& terv) {
       return join_hiba(h, f.ki.u.bal, *f.bejegyzesek[i]);
     szorzatot_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.figy);
     profil_pont("lanc lepese", i);
-    f.ki.u.bal = lancot_bovit(f.ki.u.bal, *f.bejegyzesek[i], terv);
-    hosszu_lancot_tablava(f.ki);
+    f.ki.u.bal = lancot_bovit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b);
+    // Each row of a chain is assembled from all its tables; a long chain becomes a table.
+    if (f.ki.u.bal.tablak.size() >= 8) f.ki.koztes = lancot_tablava(f.ki.u.bal, std::move(f.ki.koztes));
   }
   return {};
 }
@@ -200,7 +191,7 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
     return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], r->sor)
                              : rovid_eredmenysor_uzenet(*r);
   // From here on the right rows are only read.
-  if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv);
+  if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv, f.b);
   return {};
 }
 

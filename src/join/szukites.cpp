@@ -127,10 +127,10 @@ std::size_t maradt_db(const szukites& sz, const std::vector<const tabla*>& b, st
 // One pass over entry i's rows left (see kulcsszurokkel_valogat). Whether any row went.
 bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
              const std::vector<szuro_oszlopai>& probak,
-             const std::vector<szuro_oszlopai>& bovitendok) {
+             const std::vector<szuro_oszlopai>& bovitendok, const beallitasok& beall) {
   if (probak.empty() && bovitendok.empty()) return false;
   std::optional<std::vector<std::uint32_t>> maradt =
-      kulcsszurokkel_valogat(*b[i], sorai_ha_kevesebb(sz, i), probak, bovitendok);
+      kulcsszurokkel_valogat(*b[i], sorai_ha_kevesebb(sz, i), probak, bovitendok, beall);
   if (!maradt) return false;
   sz.sorai[i] = std::move(maradt);
   return true;
@@ -144,7 +144,8 @@ bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
 // forward again drops the rows of later entries that have lost their partners, which only
 // pays where a partner lost rows. Each pass reads an entry's rows once, testing them against
 // its partners' filters and filling the filter that its own partner will test.
-bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek,
+                  const beallitasok& beall) {
   const std::size_t m = b.size();
   std::vector<std::size_t> felfele(m, soha);        // per entry: its edge to an earlier one
   std::vector<std::vector<std::size_t>> lefele(m);  // per entry: the edges of its later partners
@@ -162,7 +163,7 @@ bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::v
       szurok[k] = kulcsszuro_keszit(maradt_db(sz, b, i));
       bovitendok.push_back({&szurok[k], &elek[k].kesobbi_poz});
     }
-    valtozott[i] = valogat(sz, b, i, probak, bovitendok);
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok, beall);
     for (const std::size_t k : lefele[i]) szurok[k] = {};
     if (valtozott[i] && sz.sorai[i]->empty()) return false;
   }
@@ -177,7 +178,7 @@ bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::v
         bovitendok.push_back({&szurok[j], &elek[j].korabbi_poz});
       }
     }
-    valtozott[i] = valogat(sz, b, i, probak, bovitendok) || valtozott[i];
+    valtozott[i] = valogat(sz, b, i, probak, bovitendok, beall) || valtozott[i];
     if (k != soha) szurok[k] = {};
     if (valtozott[i] && sz.sorai[i]->empty()) return false;
   }
@@ -188,7 +189,8 @@ bool faban_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::v
 // ways along every edge, each again only once its other end lost rows, until none drops a
 // row. Each round is linear in the rows; the bound only stops a cycle that sheds a few rows
 // a round.
-bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek) {
+bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::vector<el>& elek,
+                   const beallitasok& beall) {
   struct felig {
     std::size_t cel, forras;
     const std::vector<std::size_t>*cel_poz, *forras_poz;
@@ -206,8 +208,8 @@ bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::
       if (f.latott == valtozat[f.forras]) continue;
       f.latott = valtozat[f.forras];
       kulcsszuro szuro = kulcsszuro_keszit(maradt_db(sz, b, f.forras));
-      valogat(sz, b, f.forras, {}, {{&szuro, f.forras_poz}});
-      if (!valogat(sz, b, f.cel, {{&szuro, f.cel_poz}}, {})) continue;
+      valogat(sz, b, f.forras, {}, {{&szuro, f.forras_poz}}, beall);
+      if (!valogat(sz, b, f.cel, {{&szuro, f.cel_poz}}, {}, beall)) continue;
       if (sz.sorai[f.cel]->empty()) return false;
       ++valtozat[f.cel];
       valtozott = true;
@@ -219,7 +221,8 @@ bool korben_szukit(szukites& sz, const std::vector<const tabla*>& b, const std::
 
 }  // namespace
 
-std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
+std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek,
+                               const beallitasok& beall) {
   for (const tabla* t : bejegyzesek)
     if (!pontos_szelessegu(*t)) return std::nullopt;
   szukites sz;
@@ -229,8 +232,8 @@ std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek) {
   bool van_sor = true;
   for (const tabla* t : bejegyzesek) van_sor = van_sor && sorok_szama(t->sorok) > 0;
   if (van_sor)
-    van_sor = sz.fa ? faban_szukit(sz, bejegyzesek, sz_el.elek)
-                    : korben_szukit(sz, bejegyzesek, sz_el.elek);
+    van_sor = sz.fa ? faban_szukit(sz, bejegyzesek, sz_el.elek, beall)
+                    : korben_szukit(sz, bejegyzesek, sz_el.elek, beall);
   if (!van_sor) {
     sz.ures = true;
     for (auto& s : sz.sorai) s.emplace();

@@ -9,8 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "join/kulcsszuro.h"
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
+#include "join/kulcsszuro.h"
 
 /// What is left of the entries of a join list once rows that no result row uses are dropped.
 struct szukites {
@@ -27,7 +28,8 @@ struct szukites {
 /// chain's steps make. Only where the pairs' positions are those of the columns, that is when
 /// every row of every entry holds exactly as many cells as its header; none otherwise. Each
 /// entry is an operand of its own, whether or not other entries name the same table.
-std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek);
+std::optional<szukites> szukit(const std::vector<const tabla*>& bejegyzesek,
+                               const beallitasok& beall);
 
 /// The rows left of entry i; null when every row of its table is left.
 inline const std::vector<std::uint32_t>* sorai_ha_kevesebb(const szukites& sz, std::size_t i) {

@@ -179,9 +179,9 @@ TEST(Kulcsok, OutputDoesNotDependOnTheHashKey) {
       return memoriaban_futtat(be, vart);
     }();
     (elso.kod == 0 ? sikeres : sikertelen)++;
-    const auto egyezik = [&](const char* hogyan) {
+    const auto egyezik = [&](const char* hogyan, const beallitasok& beall = {}) {
       std::string kimenet;
-      const futas_eredmeny f = memoriaban_futtat(be, kimenet);
+      const futas_eredmeny f = memoriaban_futtat(be, kimenet, beall);
       EXPECT_EQ(f.kod, elso.kod) << "round " << kor << ", " << hogyan;
       EXPECT_EQ(f.uzenet, elso.uzenet) << "round " << kor << ", " << hogyan;
       EXPECT_EQ(kimenet, vart) << "round " << kor << ", " << hogyan;
@@ -190,14 +190,11 @@ TEST(Kulcsok, OutputDoesNotDependOnTheHashKey) {
       const kulccsal most(k);
       egyezik("another key");
     }
-    const std::size_t korlat = index_kitero_korlat;
-    const std::uint64_t bitjei = ujjlenyomat_bitjei;
-    index_kitero_korlat = 0;
-    egyezik("every index filled under fresh keys");
-    ujjlenyomat_bitjei = 0;
-    egyezik("and every fingerprint the same");
-    ujjlenyomat_bitjei = bitjei;
-    index_kitero_korlat = korlat;
+    beallitasok beall;
+    beall.index_kitero_korlat = 0;
+    egyezik("every index filled under fresh keys", beall);
+    beall.ujjlenyomat_bitjei = 0;
+    egyezik("and every fingerprint the same", beall);
   }
   EXPECT_GT(sikeres, 600);
   EXPECT_GT(sikertelen, 25);

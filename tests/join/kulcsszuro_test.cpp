@@ -26,10 +26,12 @@ TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
   const tabla ta = tablava("A", a), tb = tablava("B", b);
   const std::vector<std::size_t> a_k{0}, b_k{1}, a_kv{0, 1}, b_kv{1, 0};
   kulcsszuro k = kulcsszuro_keszit(5000), kv = kulcsszuro_keszit(5000);
-  EXPECT_EQ(kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}}), std::nullopt);
+  const beallitasok beall;
+  EXPECT_EQ(kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}}, beall),
+            std::nullopt);
 
   const std::optional<std::vector<std::uint32_t>> maradt =
-      kulcsszurokkel_valogat(tb, nullptr, {{&k, &b_k}}, {});
+      kulcsszurokkel_valogat(tb, nullptr, {{&k, &b_k}}, {}, beall);
   ASSERT_TRUE(maradt.has_value());
   std::vector<std::uint32_t> vart;
   for (std::uint32_t i = 0; i < 12000; ++i)
@@ -39,10 +41,11 @@ TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
 
   // A key of two cells compares pair by pair: B's (k, v) against A's (k, v).
   const std::vector<std::uint32_t> sorai{0, 4999, 5000, 10001, 11999};
-  EXPECT_EQ(kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {}),
+  EXPECT_EQ(kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {}, beall),
             (std::vector<std::uint32_t>{0, 4999}));
   const std::vector<std::uint32_t> mind{1, 2, 3};
-  EXPECT_EQ(kulcsszurokkel_valogat(tb, &mind, {{&k, &b_k}, {&kv, &b_kv}}, {}), std::nullopt);
+  EXPECT_EQ(kulcsszurokkel_valogat(tb, &mind, {{&k, &b_k}, {&kv, &b_kv}}, {}, beall),
+            std::nullopt);
 }
 
 // A pass is cut into pieces on the workers: whatever the pieces and threads, it must fill the
@@ -64,34 +67,33 @@ TEST(Kulcsszuro, PiecesAndThreadsChangeNoSlotAndNoRowLeft) {
     std::optional<std::vector<std::uint32_t>> maradt;
     std::vector<std::uint16_t> k, kv, b;
   };
-  const auto fut = [&] {
+  const auto fut = [&](const beallitasok& beall) {
     kulcsszuro k = kulcsszuro_keszit(3000), kv = kulcsszuro_keszit(3000), bk = kulcsszuro_keszit(3000);
-    kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}});
+    kulcsszurokkel_valogat(ta, nullptr, {}, {{&k, &a_k}, {&kv, &a_kv}}, beall);
     kimenet ki;
-    ki.maradt = kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {{&bk, &b_k}});
+    ki.maradt = kulcsszurokkel_valogat(tb, &sorai, {{&kv, &b_kv}}, {{&bk, &b_k}}, beall);
     ki.k = k.rekeszek;
     ki.kv = kv.rekeszek;
     ki.b = bk.rekeszek;
     return ki;
   };
-  const std::size_t darab_sorai = szuro_darab_sorai;
-  szalak_beallit(1);
-  const kimenet vart = fut();
+  beallitasok egy_szal;
+  egy_szal.szalak = 1;
+  const kimenet vart = fut(egy_szal);
   ASSERT_TRUE(vart.maradt.has_value());
   EXPECT_LT(vart.maradt->size(), sorai.size());
   EXPECT_GT(vart.maradt->size(), 0u);
   for (const std::size_t szalak : {1, 2, 4})
     for (const std::size_t darab : {1, 7, 500, 100000}) {
-      szalak_beallit(szalak);
-      szuro_darab_sorai = darab;
-      const kimenet kapott = fut();
+      beallitasok beall;
+      beall.szalak = szalak;
+      beall.szuro_darab_sorai = darab;
+      const kimenet kapott = fut(beall);
       EXPECT_EQ(kapott.maradt, vart.maradt) << szalak << " threads, pieces of " << darab;
       EXPECT_EQ(kapott.k, vart.k) << szalak << " threads, pieces of " << darab;
       EXPECT_EQ(kapott.kv, vart.kv) << szalak << " threads, pieces of " << darab;
       EXPECT_EQ(kapott.b, vart.b) << szalak << " threads, pieces of " << darab;
     }
-  szuro_darab_sorai = darab_sorai;
-  szalak_beallit(0);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "join/lancolas.h"
 #include "referencia.h"
-#include "segito.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ struct join_eset {
   egyszeru_tabla bal, jobb, vart;
 };
 
-TEST(Join, PairsEquallyNamedColumnsInLeftMajorOrder) {
+TEST(Muveletek, JoinPairsEquallyNamedColumnsInLeftMajorOrder) {
   const std::vector<join_eset> esetek = {
       {"example", {{"x", "k"}, {{"p", "1"}, {"q", "2"}}}, {{"k", "a"}, {{"1", "m"}, {"1", "n"}, {"3", "o"}}},
        {{"x", "k", "a"}, {{"p", "1", "m"}, {"p", "1", "n"}}}},
@@ -57,7 +56,7 @@ TEST(Join, PairsEquallyNamedColumnsInLeftMajorOrder) {
   }
 }
 
-TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
+TEST(Muveletek, JoinStopsAtTheFirstRowThatEndsBeforeAReadPosition) {
   const std::vector<std::tuple<std::string, egyszeru_tabla, egyszeru_tabla, rovid_sor>> esetek = {
       {"left row", {{"x", "k"}, {{"p", "1"}, {"q"}}}, {{"k"}, {{"1"}}}, {true, 1}},
       {"right row", {{"k"}, {{"1"}}}, {{"a", "k"}, {{"m", "1"}, {"n"}}}, {false, 1}},
@@ -79,7 +78,7 @@ TEST(Join, StopsAtTheFirstRowThatEndsBeforeAReadPosition) {
   }
 }
 
-TEST(Rendez, ReplaysTheSelectionSortSwaps) {
+TEST(Muveletek, RendezReplaysTheSelectionSortSwaps) {
   const std::vector<std::tuple<egyszeru_tabla, egyszeru_tabla>> esetek = {
       {{{}, {{"1"}}}, {{}, {{"1"}}}},
       {{{"z"}, {{"1", "2"}}}, {{"z"}, {{"1", "2"}}}},
@@ -101,7 +100,7 @@ TEST(Rendez, ReplaysTheSelectionSortSwaps) {
   }
 }
 
-TEST(Rendez, RefusesARowShorterThanTheColumnsAndLeavesTheTable) {
+TEST(Muveletek, RendezRefusesARowShorterThanTheColumnsAndLeavesTheTable) {
   tabla t = tablava("T", {{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}});
   EXPECT_EQ(rendez(t), std::optional<std::size_t>(1));
   EXPECT_EQ(egyszeruen(t), (egyszeru_tabla{{"b", "a"}, {{"1", "2"}, {"3"}, {"4"}}}));
@@ -109,7 +108,7 @@ TEST(Rendez, RefusesARowShorterThanTheColumnsAndLeavesTheTable) {
   EXPECT_EQ(rendez(egy), std::nullopt);
 }
 
-TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
+TEST(Muveletek, RendezOfManyColumnsMatchesTheSelectionSort) {
   std::mt19937 veletlen(7);
   for (int kor = 0; kor < 20; ++kor) {
     egyszeru_tabla t;
@@ -124,7 +123,7 @@ TEST(Rendez, ManyColumnsMatchTheSelectionSort) {
   }
 }
 
-TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
+TEST(Muveletek, JoinAgreesWithTheNestedScanAndRendezWithTheSelectionSort) {
   std::mt19937 v(20261216);
   int egyezes = 0, hibak = 0;
   for (int kor = 0; kor < 30000; ++kor) {
@@ -150,13 +149,14 @@ TEST(Join, AgreesWithTheNestedScanAndTheSelectionSort) {
   EXPECT_GT(hibak, 100);
 }
 
-TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
-  const segito::sorszam_korlattal korlat(3);
+TEST(Muveletek, JoinRefusesATableWithMoreRowsThanARowNumberCanName) {
+  beallitasok beall;
+  beall.sorszam_korlat = 3;
   const tabla harom = tablava("H", {{"k"}, {{"1"}, {"2"}, {"1"}}});
   const tabla negy = tablava("N", {{"k"}, {{"1"}, {"2"}, {"3"}, {"1"}}});
   const tabla rovid = tablava("R", {{"x", "k"}, {{"1"}}});
   const tabla ures = tablava("U", {{"k"}, {}});
-  const join_eredmeny egyezo = join(harom, harom);
+  const join_eredmeny egyezo = join(harom, harom, beall);
   EXPECT_EQ(egyezo.tul_sok_soros, nullptr);
   EXPECT_EQ(egyezo.hiba, std::nullopt);
   EXPECT_EQ(egyszeruen(egyezo.eredmeny),
@@ -167,19 +167,20 @@ TEST(Join, RefusesATableWithMoreRowsThanARowNumberCanName) {
       {&ures, &negy, &negy},  {&rovid, &negy, &negy}, {&negy, &rovid, &negy},
   };
   for (const auto& [bal, jobb, vart] : esetek) {
-    const join_eredmeny e = join(*bal, *jobb);
+    const join_eredmeny e = join(*bal, *jobb, beall);
     EXPECT_EQ(e.tul_sok_soros, vart) << bal->nev << " " << jobb->nev;
     EXPECT_EQ(e.hiba, std::nullopt) << bal->nev << " " << jobb->nev;
   }
   // A chain's own rows may be more; turned into a table, it holds them as one table.
   join_terv terv;
   const lanc elso = lanc_tablabol(harom);
-  ASSERT_FALSE(join_elokeszit(elso, harom, terv));
-  const lanc ket = lancot_bovit(elso, harom, terv);
+  ASSERT_FALSE(join_elokeszit(elso, harom, terv, beall));
+  const lanc ket = lancot_bovit(elso, harom, terv, beall);
   ASSERT_EQ(ket.sorok, 5u);
-  EXPECT_FALSE(join_elokeszit(ket, harom, terv));
-  const tabla koztes = lancot_tablava(ket);
-  EXPECT_EQ(join_elokeszit(lanc_tablabol(koztes, false), harom, terv).tul_sok_soros, &koztes);
+  EXPECT_FALSE(join_elokeszit(ket, harom, terv, beall));
+  lanc tablaval = ket;
+  const std::unique_ptr<tabla> koztes = lancot_tablava(tablaval, nullptr);
+  EXPECT_EQ(join_elokeszit(tablaval, harom, terv, beall).tul_sok_soros, koztes.get());
 }
 
 }  // namespace

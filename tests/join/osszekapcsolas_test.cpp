@@ -78,7 +78,7 @@ std::string fajtaja(const std::vector<std::string>& join_lista, const std::vecto
     if (t == nullptr) return "hianyzo tabla";
     b.push_back(t);
   }
-  const std::optional<szukites> sz = szukit(b);
+  const std::optional<szukites> sz = szukit(b, beallitasok{});
   if (!sz) return "elteroen hosszu sor";
   bool szukult = false;
   for (const sorszamok& s : sz->sorai) szukult = szukult || s.has_value();

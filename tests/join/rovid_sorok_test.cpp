@@ -16,7 +16,7 @@ namespace {
 // Rows shorter than their headers by up to three cells, in many rounds: the fast search for
 // the first failing row must name the same row, on the same side, as the nested scan, with
 // duplicate column names, self-joins and a chain as the left operand among them.
-TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
+TEST(RovidSorok, ShortRowsFailWhereTheNestedScanFails) {
   std::mt19937 v(20261611);
   int bal_hibak = 0, jobb_hibak = 0, kesobbi_hibak = 0, eredmenyek = 0, lancok = 0;
   for (int kor = 0; kor < 20000; ++kor) {
@@ -30,9 +30,9 @@ TEST(Join, ShortRowsFailWhereTheNestedScanFails) {
       if (ab.hiba) continue;
       join_terv terv;
       const lanc elso = lanc_tablabol(a);
-      ASSERT_FALSE(join_elokeszit(elso, b, terv));
-      const lanc ket = lancot_bovit(elso, b, terv);
-      kapott = join_elokeszit(ket, c, terv).rovid;
+      ASSERT_FALSE(join_elokeszit(elso, b, terv, beallitasok{}));
+      const lanc ket = lancot_bovit(elso, b, terv, beallitasok{});
+      kapott = join_elokeszit(ket, c, terv, beallitasok{}).rovid;
       vart = referencia_join(egyszeruen(ab.eredmeny), egyszeruen(c)).hiba;
       ++lancok;
     } else {

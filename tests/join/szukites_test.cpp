@@ -24,10 +24,10 @@ std::optional<szukites> szukitve(const std::vector<egyszeru_tabla>& bejegyzesek)
   for (const egyszeru_tabla& e : bejegyzesek) tablak.push_back(tablava("T", e));
   std::vector<const tabla*> b;
   for (const tabla& t : tablak) b.push_back(&t);
-  return szukit(b);
+  return szukit(b, beallitasok{});
 }
 
-TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
+TEST(Szukites, DropsTheRowsThatNoResultRowUses) {
   using s = std::vector<std::uint32_t>;
   const std::vector<szukites_eset> esetek = {
       {"a short list written last selects the rows of the first entry and of its fan-out",
@@ -90,7 +90,7 @@ TEST(Szukit, DropsTheRowsThatNoResultRowUses) {
   }
 }
 
-TEST(Szukit, LeavesChainsWithRowsOfAnotherLengthThanTheHeader) {
+TEST(Szukites, LeavesChainsWithRowsOfAnotherLengthThanTheHeader) {
   const egyszeru_tabla jo{{"k"}, {{"1"}}};
   for (const egyszeru_tabla& eltero :
        {egyszeru_tabla{{"k", "v"}, {{"1"}}}, egyszeru_tabla{{"k"}, {{"1", "extra"}}},
