@@ -45,20 +45,20 @@ std::string tablafajl(std::size_t n, bool ismetlodo) {
 // reader takes it over, outside the timing.
 void olvasas(benchmark::State& st) {
   const std::string be = tablafajl(static_cast<std::size_t>(st.range(0)), false);
-  szalak_beallit(static_cast<std::size_t>(st.range(1)));
+  beallitasok b;
+  b.szalak = static_cast<std::size_t>(st.range(1));
   for (auto _ : st) {
     st.PauseTiming();
     std::string szoveg = be;
     std::vector<std::string> lista;
     std::vector<tabla> tablak;
     st.ResumeTiming();
-    benchmark::DoNotOptimize(szovegbol_beolvas(std::move(szoveg), lista, tablak, beallitasok{}));
+    benchmark::DoNotOptimize(szovegbol_beolvas(std::move(szoveg), lista, tablak, b));
     benchmark::DoNotOptimize(tablak.data());
     st.PauseTiming();
     tablak.clear();
     st.ResumeTiming();
   }
-  szalak_beallit(0);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * be.size()));
 }
 

@@ -252,7 +252,6 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
   std::mt19937 v(1217);
   const auto futtat_igy = [](const std::string& be, std::size_t szalak, std::size_t sorai,
                              std::uint64_t korlat) {
-    szalak_beallit(szalak);
     beallitasok b;
     b.szalak = szalak;
     b.eredmeny_darab_sorai = sorai;
@@ -262,7 +261,6 @@ TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
     b.index_darab_sorai = sorai;
     std::string ki;
     const futas_eredmeny f = memoriaban_futtat(be, ki, b);
-    szalak_beallit(0);
     return std::pair(f.uzenet, ki);
   };
   for (int kor = 0; kor < 400; ++kor) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-std::atomic<std::size_t> beallitott{0};
-
 std::size_t magok() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
@@ -50,12 +48,10 @@ std::optional<std::string> szalak_hibaja() {
 }
 
 std::size_t szalak_szama() {
-  if (const std::size_t n = beallitott.load(std::memory_order_relaxed)) return n;
   static const std::size_t n = alapertelmezett();
   return n;
 }
 
-void szalak_beallit(std::size_t n) { beallitott.store(n, std::memory_order_relaxed); }
 
 void parhuzamosan(std::size_t kert_szalak, std::size_t db,
                   const std::function<void(std::size_t)>& munka) {

@@ -24,8 +24,6 @@ std::size_t szalak_felso_hatara();
 /// when it is unset, empty or such a number.
 std::optional<std::string> szalak_hibaja();
 
-/// Replaces the thread count for the rest of the process; 0 goes back to szalak_szama()'s rule.
-void szalak_beallit(std::size_t n);
 
 /// The thread count that the setting `kert` stands for: itself, or szalak_szama() for 0.
 inline std::size_t szalak_szama(std::size_t kert) { return kert != 0 ? kert : szalak_szama(); }
@@ -34,9 +32,6 @@ inline std::size_t szalak_szama(std::size_t kert) { return kert != 0 ? kert : sz
 /// one among them, and returns when every call has returned. Pieces are handed out in turn,
 /// one at a time.
 void parhuzamosan(std::size_t szalak, std::size_t db, const std::function<void(std::size_t)>& munka);
-inline void parhuzamosan(std::size_t db, const std::function<void(std::size_t)>& munka) {
-  parhuzamosan(0, db, munka);
-}
 
 /// Makes pieces 0 .. db-1 on the workers and hands each to `atvesz` on this thread, in order of
 /// number, with only a few pieces made ahead, on at most `kert_szalak` threads (0:
@@ -104,8 +99,3 @@ void sorrendben(std::size_t kert_szalak, std::size_t db,
   }
 }
 
-template <class T>
-void sorrendben(std::size_t db, const std::function<void(std::size_t, T&)>& keszit,
-                const std::function<bool(std::size_t, T&)>& atvesz) {
-  sorrendben<T>(0, db, keszit, atvesz);
-}

@@ -8,17 +8,11 @@
 
 namespace {
 
-struct szalszam {
-  explicit szalszam(std::size_t n) { szalak_beallit(n); }
-  ~szalszam() { szalak_beallit(0); }
-};
-
 TEST(Parhuzamosan, CallsEveryPieceOnceWhateverTheThreadCount) {
   for (const std::size_t szalak : {1u, 2u, 7u}) {
-    szalszam sz(szalak);
     for (const std::size_t db : {0u, 1u, 5u, 1000u}) {
       std::vector<std::atomic<int>> hivasok(db);
-      parhuzamosan(db, [&](std::size_t i) { hivasok[i].fetch_add(1); });
+      parhuzamosan(szalak, db, [&](std::size_t i) { hivasok[i].fetch_add(1); });
       for (std::size_t i = 0; i < db; ++i) EXPECT_EQ(hivasok[i].load(), 1) << szalak << " " << i;
     }
   }
@@ -26,10 +20,9 @@ TEST(Parhuzamosan, CallsEveryPieceOnceWhateverTheThreadCount) {
 
 TEST(Sorrendben, HandsOverThePiecesInOrderAndStopsWhenAsked) {
   for (const std::size_t szalak : {1u, 2u, 7u}) {
-    szalszam sz(szalak);
     std::vector<std::size_t> atvett;
     sorrendben<std::string>(
-        500, [](std::size_t i, std::string& d) { d = std::to_string(i * i); },
+        szalak, 500, [](std::size_t i, std::string& d) { d = std::to_string(i * i); },
         [&](std::size_t i, std::string& d) {
           EXPECT_EQ(d, std::to_string(i * i));
           atvett.push_back(i);
@@ -41,7 +34,7 @@ TEST(Sorrendben, HandsOverThePiecesInOrderAndStopsWhenAsked) {
     std::atomic<std::size_t> keszult{0};
     std::size_t utolso = 0;
     sorrendben<int>(
-        100000, [&](std::size_t, int& d) { d = static_cast<int>(keszult.fetch_add(1)); },
+        szalak, 100000, [&](std::size_t, int& d) { d = static_cast<int>(keszult.fetch_add(1)); },
         [&](std::size_t i, int&) {
           utolso = i;
           return i < 10;
