@@ -17,13 +17,19 @@ const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t
 }
 
 join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
-                            const beallitasok& beall, bool kulcs_szavakkal) {
+                            const beallitasok& beall, bool kulcs_szavakkal,
+                            szukitett_sorok jobb_sorai) {
   // Checked before anything is counted, so that no row number can wrap.
   if (const tabla* t = tul_sok_soros_tabla(bal, jobb, beall.sorszam_korlat)) {
     terv = join_terv{};
     return {std::nullopt, t};
   }
   join_parokat_keres(bal, jobb, terv);
+  // After the reduction no row is short: a step only pairs and indexes what is left.
+  if (jobb_sorai.szukitve) {
+    join_indexel(jobb, terv, jobb_sorai.sorai, beall, kulcs_szavakkal);
+    return {};
+  }
   if (bal.sorok == 0 || sorok_szama(jobb.sorok) == 0) return {};
   if (!terv.bal_poz.empty())
     if (std::optional<rovid_sor> h = rovid_sort_keres(bal, jobb, terv)) return {h, nullptr};

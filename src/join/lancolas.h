@@ -4,7 +4,9 @@
 // index finds the matches; the join run decides which steps to take.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "alap/beallitasok.h"
 #include "alap/tabla.h"
@@ -19,12 +21,20 @@ struct join_akadaly {
   explicit operator bool() const { return rovid.has_value() || tul_sok_soros != nullptr; }
 };
 
-/// Finds the columns and pairs of join(bal, jobb) and indexes the right table. Fails on the
-/// first table of bal, then jobb, with more than beall.sorszam_korlat rows; else on the first
-/// row, in the order of a nested scan over both tables, that ends before a paired position
-/// the scan reaches.
+/// The rows of a step's right table that take part: after the reduction only the rows it
+/// left (`sorai`; null: every row), none of them short; otherwise every row.
+struct szukitett_sorok {
+  bool szukitve = false;
+  const std::vector<std::uint32_t>* sorai = nullptr;
+};
+
+/// Finds the columns and pairs of join(bal, jobb) and indexes the right table's rows `jobb_sorai`.
+/// Fails on the first table of bal, then jobb, with more than beall.sorszam_korlat rows; else,
+/// unless reduced, on the first row, in the order of a nested scan over both tables, that ends
+/// before a paired position the scan reaches.
 join_akadaly join_elokeszit(const lanc& bal, const tabla& jobb, join_terv& terv,
-                            const beallitasok& beall, bool kulcs_szavakkal = false);
+                            const beallitasok& beall, bool kulcs_szavakkal = false,
+                            szukitett_sorok jobb_sorai = {});
 
 /// The table of join(bal, jobb) with more rows than `sorszam_korlat`, or null: the index, its
 /// groups and the chains name rows by 32-bit numbers (see beallitasok::sorszam_korlat).

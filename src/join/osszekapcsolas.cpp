@@ -137,20 +137,14 @@ void szukitest_dont(futas& f) {
   }
 }
 
-// Prepares step i, the join of the chain with entry i. After the reduction no row is short,
-// so such a step only pairs and indexes what is left. A step of the chain reads the right
+// Prepares step i, the join of the chain with entry i. A step of the chain reads the right
 // rows' text only to compare keys, the last step reads it anyway to write the rows: only the
 // former keeps short keys as words.
 join_akadaly lepest_elokeszit(futas& f, std::size_t i, join_terv& terv) {
   const bool szavakkal = i + 1 < f.join_lista.size();
-  const lanc& bal = f.ki.u.bal;
-  const tabla& jobb = *f.bejegyzesek[i];
-  if (!f.sz) return join_elokeszit(bal, jobb, terv, f.b, szavakkal);
-  if (const tabla* t = tul_sok_soros_tabla(bal, jobb, f.b.sorszam_korlat))
-    return {std::nullopt, t};
-  join_parokat_keres(bal, jobb, terv);
-  join_indexel(jobb, terv, sorai_ha_kevesebb(*f.sz, i), f.b, szavakkal);
-  return {};
+  const szukitett_sorok sorai =
+      f.sz ? szukitett_sorok{true, sorai_ha_kevesebb(*f.sz, i)} : szukitett_sorok{};
+  return join_elokeszit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b, szavakkal, sorai);
 }
 
 // The chain grown by every entry but the last, one plan for every step, so that each index
