@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "join/kulcsolt_hash.h"
 
 namespace segito {
@@ -95,6 +96,16 @@ inline futas futtat(const std::vector<std::string>& argumentumok, const mappa& h
   std::filesystem::remove(ki);
   std::filesystem::remove(hiba);
   return f;
+}
+
+/// Settings whose readers cut texts into pieces of `darab` bytes, on `szalak` threads: small
+/// pieces send even small texts through many workers.
+inline beallitasok olvasas_darabokkal(std::size_t szalak, std::size_t darab) {
+  beallitasok b;
+  b.szalak = szalak;
+  b.olvasas_darab_bajtjai = darab;
+  b.csv_darab_bajtjai = darab;
+  return b;
 }
 
 }  // namespace segito

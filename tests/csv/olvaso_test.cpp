@@ -138,26 +138,18 @@ std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) {
   return s;
 }
 
-// Ranges of a few bytes send even these small texts through many workers.
-beallitasok beallitva(std::size_t szalak, std::size_t darab) {
-  beallitasok b;
-  b.szalak = szalak;
-  b.csv_darab_bajtjai = darab;
-  return b;
-}
-
 TEST(CsvOlvaso, RangesAndThreadsChangeNothingRead) {
   std::mt19937 g(17);
   for (const bool kobor : {false, true}) {
     for (int proba = 0; proba < 20; ++proba) {
       const std::string szoveg = veletlen_csv(g, 1 + g() % 300, kobor);
       tabla egyben;
-      ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", egyben, beallitva(1, std::size_t{1} << 30)),
+      ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", egyben, segito::olvasas_darabokkal(1, std::size_t{1} << 30)),
                 std::nullopt);
       for (const std::size_t darab : {1, 7, 64, 500}) {
         for (const std::size_t szalak : {1, 4}) {
           tabla t;
-          ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t, beallitva(szalak, darab)),
+          ASSERT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t, segito::olvasas_darabokkal(szalak, darab)),
                     std::nullopt);
           EXPECT_EQ(cellai(t), cellai(egyben)) << darab << ' ' << szalak;
           EXPECT_EQ(helyei(t), helyei(egyben)) << darab << ' ' << szalak;
@@ -178,12 +170,12 @@ TEST(CsvOlvaso, AnErrorInALaterRangeIsFoundWhereverTheTextIsCut) {
     const std::string szoveg = eleje + hiba + (uzenet == "Lezaratlan" ? "" : eleje.substr(6));
     tabla egyben;
     const std::string vart =
-        csv_szovegbol_beolvas(szoveg, ',', "f", egyben, beallitva(1, std::size_t{1} << 30))
+        csv_szovegbol_beolvas(szoveg, ',', "f", egyben, segito::olvasas_darabokkal(1, std::size_t{1} << 30))
             .value_or("");
     ASSERT_TRUE(vart.starts_with(uzenet)) << vart;
     for (const std::size_t darab : {3, 50, 900}) {
       tabla t;
-      EXPECT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t, beallitva(4, darab)), vart) << darab;
+      EXPECT_EQ(csv_szovegbol_beolvas(szoveg, ',', "f", t, segito::olvasas_darabokkal(4, darab)), vart) << darab;
     }
   }
 }

@@ -1,6 +1,7 @@
 // Where the CSV reader cuts a text for its workers: at line breaks outside quotes, numbered by
 // their lines, or nowhere once a quote stands inside an unquoted field.
 #include "csv/tartomanyok.h"
+#include "segito.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-beallitasok beallitva(std::size_t szalak, std::size_t darab) {
-  beallitasok b;
-  b.szalak = szalak;
-  b.csv_darab_bajtjai = darab;
-  return b;
-}
 
 // The records behind a header line: fields quoted or not, line breaks inside quotes too.
 std::string veletlen_rekordok(std::mt19937& g) {
@@ -45,7 +39,7 @@ TEST(CsvTartomanyok, RangesEndAtLineBreaksOutsideQuotes) {
     for (const std::size_t darab : {1, 3, 10, 100}) {
       for (const std::size_t szalak : {1, 4}) {
         const std::vector<csv_tartomany> tartomanyok =
-            csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, beallitva(szalak, darab));
+            csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, segito::olvasas_darabokkal(szalak, darab));
         std::size_t p = 4;
         for (const csv_tartomany& t : tartomanyok) {
           ASSERT_EQ(t.eleje, p) << s;
@@ -72,24 +66,24 @@ TEST(CsvTartomanyok, AQuoteInsideAnUnquotedFieldLeavesTheRestOneRange) {
   s += "5'10\",x\n";
   for (int i = 0; i < 20; ++i) s += "\"3\",4\n";
   const std::vector<csv_tartomany> tartomanyok =
-      csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, beallitva(4, 8));
+      csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, segito::olvasas_darabokkal(4, 8));
   ASSERT_EQ(tartomanyok.size(), 1u);
   EXPECT_EQ(tartomanyok[0].eleje, 4u);
   EXPECT_EQ(tartomanyok[0].vege, s.size());
   EXPECT_EQ(tartomanyok[0].sora, 2u);
   // Without it, the same text is cut.
   s[kobor + 4] = 'x';
-  EXPECT_GT(csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, beallitva(4, 8)).size(), 1u);
+  EXPECT_GT(csv_tartomanyokra_vag(s.data(), s.size(), ',', 4, 2, segito::olvasas_darabokkal(4, 8)).size(), 1u);
 }
 
 TEST(CsvTartomanyok, AShortTextIsOneRangeAndAnEmptyOneNone) {
   const std::string s = "k\n1\n2\n3\n";
   const std::vector<csv_tartomany> tartomanyok =
-      csv_tartomanyokra_vag(s.data(), s.size(), ',', 2, 2, beallitva(4, 2));
+      csv_tartomanyokra_vag(s.data(), s.size(), ',', 2, 2, segito::olvasas_darabokkal(4, 2));
   ASSERT_EQ(tartomanyok.size(), 1u);
   EXPECT_EQ(tartomanyok[0].eleje, 2u);
   EXPECT_EQ(tartomanyok[0].vege, s.size());
-  EXPECT_TRUE(csv_tartomanyokra_vag(s.data(), s.size(), ',', s.size(), 5, beallitva(4, 1)).empty());
+  EXPECT_TRUE(csv_tartomanyokra_vag(s.data(), s.size(), ',', s.size(), 5, segito::olvasas_darabokkal(4, 1)).empty());
 }
 
 }  // namespace

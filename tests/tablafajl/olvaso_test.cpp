@@ -203,26 +203,18 @@ olvasas_kepe olvasva(const std::string& bemenet, const beallitasok& b) {
   return k;
 }
 
-// Ranges of a few bytes send even these small texts through many workers.
-beallitasok beallitva(std::size_t szalak, std::size_t darab) {
-  beallitasok b;
-  b.szalak = szalak;
-  b.olvasas_darab_bajtjai = darab;
-  return b;
-}
-
 TEST(TablafajlOlvaso, ThreadsAndRangesChangeNothingRead) {
   std::mt19937 v(20261216);
   std::size_t sorok = 0;
   std::size_t hibak = 0;
   for (int kor = 0; kor < 200; ++kor) {
     const std::string bemenet = veletlen_tablafajl(v);
-    const olvasas_kepe egy_szal = olvasva(bemenet, beallitva(1, 100000000));
+    const olvasas_kepe egy_szal = olvasva(bemenet, segito::olvasas_darabokkal(1, 100000000));
     sorok += egy_szal.sorok;
     hibak += egy_szal.hibas;
     for (const std::size_t szalak : {2u, 3u, 8u}) {
       for (const std::size_t darab : {1u, 13u, 200u}) {
-        ASSERT_EQ(olvasva(bemenet, beallitva(szalak, darab)).kep, egy_szal.kep)
+        ASSERT_EQ(olvasva(bemenet, segito::olvasas_darabokkal(szalak, darab)).kep, egy_szal.kep)
             << "seed 20261216, round " << kor << ", " << szalak << " threads, ranges of " << darab;
       }
     }

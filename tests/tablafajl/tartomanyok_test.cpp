@@ -2,6 +2,7 @@
 // the same however the text is cut and on however many threads; and the rows rewritten in
 // place, their cells stripped of spaces.
 #include "tablafajl/tartomanyok.h"
+#include "segito.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace {
-
-beallitasok beallitva(std::size_t szalak, std::size_t darab) {
-  beallitasok b;
-  b.szalak = szalak;
-  b.olvasas_darab_bajtjai = darab;
-  return b;
-}
 
 // What the ranges found, as numbers of the whole text: the text as it was left, where the
 // added line break stands, the line after the last, the line of a 0x1A that hid text, and
@@ -69,7 +63,7 @@ TEST(TablafajlTartomanyok, TheTextEndsAtItsFirst1AAndInALineBreak) {
   };
   for (const auto& [bemenet, vart] : esetek) {
     for (const std::size_t darab : {1, 1000}) {
-      EXPECT_EQ(felmerve(bemenet, beallitva(2, darab)), vart) << bemenet << ' ' << darab;
+      EXPECT_EQ(felmerve(bemenet, segito::olvasas_darabokkal(2, darab)), vart) << bemenet << ' ' << darab;
     }
   }
 }
@@ -85,10 +79,10 @@ TEST(TablafajlTartomanyok, EveryPieceSizeAndThreadCountFindsTheSame) {
       if (j == 7 && g() % 20 != 0) continue;
       s += darabkak[j];
     }
-    const felmeres_kepe vart = felmerve(s, beallitva(1, std::size_t{1} << 30));
+    const felmeres_kepe vart = felmerve(s, segito::olvasas_darabokkal(1, std::size_t{1} << 30));
     for (const std::size_t darab : {1, 2, 5, 16, 64}) {
       for (const std::size_t szalak : {1, 3}) {
-        ASSERT_EQ(felmerve(s, beallitva(szalak, darab)), vart)
+        ASSERT_EQ(felmerve(s, segito::olvasas_darabokkal(szalak, darab)), vart)
             << s << ' ' << darab << ' ' << szalak;
       }
     }
@@ -101,7 +95,7 @@ TEST(TablafajlTartomanyok, RowsAreRewrittenInPlaceWithTheirCellsStripped) {
     std::string& s = *tar;
     std::size_t vedett;
     std::uint64_t sorok, elvagva;
-    tartomanyokat_felmer(s, beallitva(1, 1000), vedett, sorok, elvagva);
+    tartomanyokat_felmer(s, segito::olvasas_darabokkal(1, 1000), vedett, sorok, elvagva);
     std::vector<tabla> tablak(1);
     tablak[0].sorok.tar = tar;
     // The rows cut into two pieces of one table, as the reader cuts them at its ranges.
