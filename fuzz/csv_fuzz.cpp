@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   ellenoriz(sorai(egyben) == sorai(t) && egyben.oszlopok == t.oszlopok);
 
   std::string ki;
-  kimenet k;
+  // One sink for the process: its buffer is as large as a file's, and allocated anew for each
+  // input it would cost more than the rest of the input's checks.
+  static kimenet k;
   memoriaba_nyit(k, ki);
   csv_fejet_ir(k, d, t.oszlopok);
   for (std::size_t i = 0; i < sorok_szama(t.sorok); ++i) {

@@ -1,23 +1,31 @@
 // The whole run held in memory, with the checks that hold for every input: one outcome with
 // one message; an output that reads back as the same join list and tables plus the result;
 // the fast join and ordering agreeing with the nested scan and the selection sort, rows,
-// order and failures alike; the reduced chain agreeing with the plain one.
+// order and failures alike; the reduced chain, cut into pieces of a few rows or bytes so that a
+// small input takes the workers' paths, agreeing with the plain one in whole pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "ellenorzes.h"
 #include "futtatas.h"
+#include "join/eredmeny.h"
+#include "join/index.h"
+#include "join/kulcsszuro.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
 #include "tablafajl/futtatas.h"
 #include "referencia.h"
+#include "tablafajl/iro.h"
 #include "tablafajl/olvaso.h"
+#include "tablafajl/tartomanyok.h"
 
 namespace {
 
@@ -25,6 +33,32 @@ namespace {
 // small input can ask for a huge result.
 constexpr std::size_t sor_korlat = 5000;
 constexpr std::size_t munka_korlat = 250000;
+
+// The sizes of the workers' pieces, as `b` has them, for the steps that follow.
+void darabokat_allit(const beallitasok& b) {
+  olvasas_darab_bajtjai = b.olvasas_darab_bajtjai;
+  index_darab_sorai = b.index_darab_sorai;
+  szuro_darab_sorai = b.szuro_darab_sorai;
+  lanc_darab_sorai = b.lanc_darab_sorai;
+  iras_darab_sorai = b.iras_darab_sorai;
+  eredmeny_darab_sorai = b.eredmeny_darab_sorai;
+  eredmeny_darab_korlat = b.eredmeny_darab_korlat;
+}
+
+// Pieces of a few rows or bytes, their sizes drawn from the input so that each input is cut
+// the same way every time it runs.
+beallitasok kis_darabok(std::string_view bemenet) {
+  const std::size_t h = std::hash<std::string_view>{}(bemenet);
+  beallitasok b;
+  b.olvasas_darab_bajtjai = 1 + h % 61;
+  b.index_darab_sorai = 1 + (h >> 6) % 5;
+  b.szuro_darab_sorai = 1 + (h >> 9) % 5;
+  b.lanc_darab_sorai = 1 + (h >> 12) % 5;
+  b.iras_darab_sorai = 1 + (h >> 15) % 5;
+  b.eredmeny_darab_sorai = 1 + (h >> 18) % 5;
+  b.eredmeny_darab_korlat = 1 + (h >> 21) % 200;
+  return b;
+}
 
 // The number of rows join(bal, jobb) gives, counted up to `korlat`; none when it fails.
 std::optional<std::size_t> join_merete(const tabla& bal_tabla, const tabla& jobb,
@@ -105,6 +139,7 @@ bool kiszamol(const std::vector<std::string>& join_lista, const std::vector<tabl
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t meret) {
   const std::string bemenet(reinterpret_cast<const char*>(adat), meret);
+  darabokat_allit(kis_darabok(bemenet));
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   const bool olvasott = !szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{});
@@ -115,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   const futas_eredmeny e = memoriaban_futtat(bemenet, kimenet);
   ellenoriz(e.kod == 0 || e.kod == 1);
   if (olvasott) {
-    // Without the reduction of the chain: the same outcome, byte for byte.
+    // Without the reduction of the chain, in whole pieces: the same outcome, byte for byte.
+    darabokat_allit(beallitasok{});
     std::string egyben;
     kimenet_cel cel;
     cel.memoria = &egyben;

@@ -1,11 +1,14 @@
 #include "alap/szalak.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "alap/uzenet.h"
 
@@ -37,6 +40,75 @@ std::size_t alapertelmezett() {
   return magok();
 }
 
+
+// One call of munkasokon: its work, and how many of its workers have not yet returned.
+struct hivas {
+  const std::function<void(std::size_t)>* munka = nullptr;
+  std::mutex zar;
+  std::condition_variable vege;
+  std::size_t hatra = 0;
+};
+
+// A thread of the pool, waiting for a call to take part in.
+struct munkas {
+  std::mutex zar;
+  std::condition_variable ebreszto;
+  hivas* hivasa = nullptr;  // set while it has work
+  std::size_t sorszam = 0;
+};
+
+// The workers of the process. A worker is never ended: it goes back to the idle ones after each
+// call, and a call that finds none idle starts one more, so that a call made from a worker
+// never waits for a worker that is busy with the call that made it.
+struct keszlet {
+  std::mutex zar;
+  std::vector<munkas*> szabadok;
+};
+
+keszlet* keszlet_mutato = nullptr;
+std::once_flag keszlet_egyszer;
+
+void munkas_fut(keszlet* k, munkas* m) {
+  for (;;) {
+    hivas* h;
+    std::size_t i;
+    {
+      std::unique_lock z(m->zar);
+      m->ebreszto.wait(z, [&] { return m->hivasa != nullptr; });
+      h = std::exchange(m->hivasa, nullptr);
+      i = m->sorszam;
+    }
+    (*h->munka)(i);
+    {
+      std::lock_guard z(k->zar);
+      k->szabadok.push_back(m);
+    }
+    std::lock_guard z(h->zar);
+    if (--h->hatra == 0) h->vege.notify_one();
+  }
+}
+
+keszlet& keszlete() {
+  std::call_once(keszlet_egyszer, [] {
+    keszlet_mutato = new keszlet;
+    // A child of fork has none of the parent's threads: it starts from a pool of its own.
+    ::pthread_atfork(nullptr, nullptr, [] { keszlet_mutato = new keszlet; });
+  });
+  return *keszlet_mutato;
+}
+
+munkas* szabad_munkas(keszlet& k) {
+  std::lock_guard z(k.zar);
+  if (!k.szabadok.empty()) {
+    munkas* m = k.szabadok.back();
+    k.szabadok.pop_back();
+    return m;
+  }
+  munkas* m = new munkas;
+  std::thread(munkas_fut, &k, m).detach();
+  return m;
+}
+
 }  // namespace
 
 std::size_t szalak_felso_hatara() { return std::max<std::size_t>(8, 2 * magok()); }
@@ -64,10 +136,25 @@ void parhuzamosan(std::size_t kert_szalak, std::size_t db,
   const auto dolgozik = [&] {
     for (std::size_t i; (i = kovetkezo.fetch_add(1, std::memory_order_relaxed)) < db;) munka(i);
   };
-  {
-    std::vector<std::jthread> munkasok;
-    munkasok.reserve(szalak - 1);
-    for (std::size_t s = 1; s < szalak; ++s) munkasok.emplace_back(dolgozik);
-    dolgozik();
+  munkasokon(szalak - 1, [&](std::size_t) { dolgozik(); }, dolgozik);
+}
+
+void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
+                const std::function<void()>& helyben) {
+  hivas h;
+  h.munka = &munka;
+  h.hatra = db;
+  keszlet& k = keszlete();
+  for (std::size_t i = 0; i < db; ++i) {
+    munkas* m = szabad_munkas(k);
+    {
+      std::lock_guard z(m->zar);
+      m->hivasa = &h;
+      m->sorszam = i;
+    }
+    m->ebreszto.notify_one();
   }
+  helyben();
+  std::unique_lock z(h.zar);
+  h.vege.wait(z, [&] { return h.hatra == 0; });
 }

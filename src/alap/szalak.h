@@ -28,6 +28,12 @@ std::optional<std::string> szalak_hibaja();
 /// The thread count that the setting `kert` stands for: itself, or szalak_szama() for 0.
 inline std::size_t szalak_szama(std::size_t kert) { return kert != 0 ? kert : szalak_szama(); }
 
+/// Calls munka(0) .. munka(db-1), each on a worker of its own, while this thread calls helyben(),
+/// and returns when every call has returned. The workers are kept for the process and woken for
+/// each call, as starting threads costs more than the small pieces of work many calls hand out.
+void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
+                const std::function<void()>& helyben);
+
 /// Calls munka(i) for every i in [0, db), on at most `szalak` threads (0: szalak_szama()), this
 /// one among them, and returns when every call has returned. Pieces are handed out in turn,
 /// one at a time.
@@ -78,24 +84,23 @@ void sorrendben(std::size_t kert_szalak, std::size_t db,
       valtozott.notify_all();
     }
   };
-  std::vector<std::jthread> munkasok;
-  munkasok.reserve(szalak);
-  for (std::size_t s = 0; s < szalak; ++s) munkasok.emplace_back(dolgozik);
-  for (std::size_t i = 0; i < db; ++i) {
-    hely& h = gyuru[i % helyek];
-    {
-      std::unique_lock z(zar);
-      valtozott.wait(z, [&] { return h.kesz; });
+  munkasokon(szalak, [&](std::size_t) { dolgozik(); }, [&] {
+    for (std::size_t i = 0; i < db; ++i) {
+      hely& h = gyuru[i % helyek];
+      {
+        std::unique_lock z(zar);
+        valtozott.wait(z, [&] { return h.kesz; });
+      }
+      const bool tovabb = atvesz(i, h.darab);
+      {
+        std::lock_guard z(zar);
+        h.kesz = false;
+        ++atvett;
+        if (!tovabb) leall = true;
+      }
+      valtozott.notify_all();
+      if (!tovabb) break;
     }
-    const bool tovabb = atvesz(i, h.darab);
-    {
-      std::lock_guard z(zar);
-      h.kesz = false;
-      ++atvett;
-      if (!tovabb) leall = true;
-    }
-    valtozott.notify_all();
-    if (!tovabb) break;
-  }
+  });
 }
 

@@ -1,14 +1,22 @@
 #include "alap/szalak.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-TEST(Parhuzamosan, CallsEveryPieceOnceWhateverTheThreadCount) {
+TEST(Szalak, ParhuzamosanCallsEveryPieceOnceWhateverTheThreadCount) {
   for (const std::size_t szalak : {1u, 2u, 7u}) {
     for (const std::size_t db : {0u, 1u, 5u, 1000u}) {
       std::vector<std::atomic<int>> hivasok(db);
@@ -18,7 +26,7 @@ TEST(Parhuzamosan, CallsEveryPieceOnceWhateverTheThreadCount) {
   }
 }
 
-TEST(Sorrendben, HandsOverThePiecesInOrderAndStopsWhenAsked) {
+TEST(Szalak, SorrendbenHandsOverThePiecesInOrderAndStopsWhenAsked) {
   for (const std::size_t szalak : {1u, 2u, 7u}) {
     std::vector<std::size_t> atvett;
     sorrendben<std::string>(
@@ -43,6 +51,85 @@ TEST(Sorrendben, HandsOverThePiecesInOrderAndStopsWhenAsked) {
     // Only a few pieces are made ahead of the one taken.
     EXPECT_LE(keszult.load(), 11u + 4 * szalak) << szalak;
   }
+}
+
+// The threads that munkasokon(db) ran its pieces on, each piece and the caller's own part
+// held until all of them have begun, so that only pieces running side by side get through.
+// Empty when they did not all begin within the time given.
+std::vector<std::thread::id> egyutt_futnak(std::size_t db) {
+  std::mutex zar;
+  std::condition_variable valtozott;
+  std::size_t megjott = 0;
+  bool mind = true;
+  std::vector<std::thread::id> szalai(db);
+  const auto var = [&] {
+    std::unique_lock z(zar);
+    ++megjott;
+    valtozott.notify_all();
+    if (!valtozott.wait_for(z, std::chrono::seconds(20), [&] { return megjott == db + 1; }))
+      mind = false;
+  };
+  munkasokon(
+      db,
+      [&](std::size_t i) {
+        szalai[i] = std::this_thread::get_id();
+        var();
+      },
+      var);
+  if (!mind) return {};
+  return szalai;
+}
+
+TEST(Szalak, MunkasokonRunsEachPieceOnAThreadOfItsOwnBesideThisOne) {
+  const std::vector<std::thread::id> szalai = egyutt_futnak(5);
+  ASSERT_EQ(szalai.size(), 5u) << "the pieces did not run side by side";
+  std::set<std::thread::id> kulonbozo(szalai.begin(), szalai.end());
+  EXPECT_EQ(kulonbozo.size(), 5u);
+  EXPECT_FALSE(kulonbozo.contains(std::this_thread::get_id()));
+}
+
+TEST(Szalak, ALaterCallWakesTheSameWorkersInsteadOfStartingThreads) {
+  // A thread's own variable outlives a call only on a thread that is kept.
+  static thread_local int jelolt = 0;
+  munkasokon(3, [](std::size_t) { jelolt = 1; }, [] {});
+  std::atomic<int> jeloltek{0};
+  munkasokon(3, [&](std::size_t) { jeloltek.fetch_add(jelolt); }, [] {});
+  EXPECT_EQ(jeloltek.load(), 3);
+}
+
+TEST(Szalak, CallsMadeFromTheWorkersFinish) {
+  // Every worker busy with the outer call: the inner ones must not wait for them.
+  std::atomic<std::size_t> belso{0}, atvett{0};
+  parhuzamosan(4, 8, [&](std::size_t) {
+    parhuzamosan(4, 50, [&](std::size_t) { belso.fetch_add(1); });
+    sorrendben<int>(
+        3, 20, [](std::size_t i, int& d) { d = static_cast<int>(i); },
+        [&](std::size_t i, int& d) {
+          if (d == static_cast<int>(i)) atvett.fetch_add(1);
+          return true;
+        });
+  });
+  EXPECT_EQ(belso.load(), 8u * 50);
+  EXPECT_EQ(atvett.load(), 8u * 20);
+}
+
+TEST(Szalak, AChildOfForkRunsOnWorkersOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a threaded process";
+#endif
+  ASSERT_EQ(egyutt_futnak(2).size(), 2u);  // the parent's pool has workers
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The parent's workers are not in the child: waiting for them would never end.
+    ::alarm(20);
+    std::atomic<std::size_t> db{0};
+    parhuzamosan(4, 100, [&](std::size_t) { db.fetch_add(1); });
+    ::_exit(db.load() == 100 && egyutt_futnak(3).size() == 3 ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int allapot = 0;
+  ASSERT_EQ(::waitpid(pid, &allapot, 0), pid);
+  EXPECT_TRUE(WIFEXITED(allapot) && WEXITSTATUS(allapot) == 0) << allapot;
 }
 
 }  // namespace

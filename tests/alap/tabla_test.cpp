@@ -18,7 +18,7 @@ struct darabol_eset {
   lista vart;
 };
 
-TEST(Darabol, CutsAsTheFileFormatNeeds) {
+TEST(Tabla, DarabolCutsAsTheFileFormatNeeds) {
   const std::vector<darabol_eset> esetek = {
       {"a,b,,c,", ",", 0, {"a", "b", "", "c", ""}},
       {"T(a, b)", "(", 2, {"T", "a, b)"}},
@@ -41,13 +41,13 @@ TEST(Darabol, CutsAsTheFileFormatNeeds) {
   }
 }
 
-TEST(Tisztit, StripsOnlySpacesAndKeepsEveryElement) {
+TEST(Tabla, TisztitStripsOnlySpacesAndKeepsEveryElement) {
   std::vector<std::string_view> v = {"  id ", "id", "\tx ", "\t a ", "", "   ", " New  York ", "a\n "};
   tisztit(v);
   EXPECT_EQ(szovegek(v), (lista{"id", "id", "\tx", "\t a", "", "   ", "New  York", "a\n"}));
 }
 
-TEST(Sortar, KeepsRowsCellsAndLines) {
+TEST(Tabla, SortarKeepsRowsCellsAndLines) {
   sortar s;
   sor_hozzaad(s, {"1", "", "x y"});
   sor_hozzaad(s, {""});
@@ -76,7 +76,7 @@ TEST(Sortar, KeepsRowsCellsAndLines) {
 
 // Rows are cut eight bytes at a time: cells and row ends on every offset within a word, rows
 // that end in the text's last bytes, and bytes that differ from ',' and '\n' by one bit.
-TEST(Sortar, CutsEveryRowAsASplitAtEachCommaDoes) {
+TEST(Tabla, SortarCutsEveryRowAsASplitAtEachCommaDoes) {
   std::mt19937 veletlen(7);
   const std::string betuk = ",,,a-.\x0b\r\x8c ";
   for (int kor = 0; kor < 2000; ++kor) {

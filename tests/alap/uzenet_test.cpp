@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Kiirhato, EscapesControlBytesAndKeepsTheRest) {
+TEST(Uzenet, KiirhatoEscapesControlBytesAndKeepsTheRest) {
   const std::vector<std::pair<std::string, std::string>> esetek = {
       {"A", "A"},
       {"a b", "a b"},
@@ -20,7 +20,7 @@ TEST(Kiirhato, EscapesControlBytesAndKeepsTheRest) {
   for (const auto& [nev, vart] : esetek) EXPECT_EQ(kiirhato(nev), vart) << vart;
 }
 
-TEST(Kiirhato, CutsALongNameAtACharactersStartAndSaysHowMuchWasLeftOut) {
+TEST(Uzenet, KiirhatoCutsALongNameAtACharactersStartAndSaysHowMuchWasLeftOut) {
   EXPECT_EQ(kiirhato(std::string(uzenet_nev_bajtjai, 'a')), std::string(uzenet_nev_bajtjai, 'a'));
   EXPECT_EQ(kiirhato(std::string(uzenet_nev_bajtjai + 5, 'a')),
             std::string(uzenet_nev_bajtjai, 'a') + "...(+5 bajt)");
@@ -29,7 +29,7 @@ TEST(Kiirhato, CutsALongNameAtACharactersStartAndSaysHowMuchWasLeftOut) {
   EXPECT_EQ(kiirhato(nev), std::string(uzenet_nev_bajtjai - 1, 'a') + "...(+4 bajt)");
 }
 
-TEST(Kiirhato, AHugeMissingNameGivesAShortMessage) {
+TEST(Uzenet, KiirhatoAHugeMissingNameGivesAShortMessage) {
   const std::string nev(800000, 'N');
   std::string ki;
   const futas_eredmeny e = memoriaban_futtat("join(" + nev + ")\n\nA(x)\n1\n", ki);

@@ -1,6 +1,6 @@
 // The CSV form: writing a result back, the join run over CSV tables against the table file,
-// and the end-to-end folders of tests/csv_cases (see CsvEsetek below). Reading is
-// olvaso_test's, the stored form of cells cella_test's.
+// and standard input among the files (the folders of tests/csv_cases are run by
+// esetek_test.cpp). Reading is olvaso_test's, the stored form of cells cella_test's.
 #include "csv/cella.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
@@ -276,89 +276,7 @@ TEST(CsvOsszekapcsolas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
   }
 }
 
-// ---- End to end ----
-
-// Each folder of tests/csv_cases: `args`, the arguments one a line; `env` where there is one,
-// a NAME=VALUE a line set for the run (TABLAJOIN_FIGYELMEZTETES=1 shows the warnings); the
-// input files; and expected_status.txt, expected_stdout.txt, expected_stderr.txt, and
-// expected_NAME for each file NAME the run must leave. No other file may appear.
-// TABLAJOIN_FRISSIT=1 rewrites the expected files from what the binary does, for review.
-namespace fs = std::filesystem;
-
-std::vector<std::string> csv_esetek() {
-  std::vector<std::string> nevek;
-  for (const auto& e : fs::directory_iterator(TABLAJOIN_CSV_ESETEK))
-    if (e.is_directory()) nevek.push_back(e.path().filename());
-  std::sort(nevek.begin(), nevek.end());
-  return nevek;
-}
-
-class CsvEsetek : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(CsvEsetek, MatchesItsExpectedFiles) {
-  const fs::path eset = fs::path(TABLAJOIN_CSV_ESETEK) / GetParam();
-  segito::mappa m;
-  lista bemenetek;
-  for (const auto& e : fs::directory_iterator(eset)) {
-    const std::string nev = e.path().filename();
-    if (nev == "args" || nev == "env" || nev.starts_with("expected_")) continue;
-    fs::copy_file(e.path(), m / nev);
-    bemenetek.push_back(nev);
-  }
-  lista argumentumok;
-  {
-    const std::string a = segito::beolvas(eset / "args");
-    for (const std::string_view s : darabol(a, "\n", 0))
-      if (!s.empty()) argumentumok.emplace_back(s);
-  }
-  std::string kornyezet;
-  if (fs::exists(eset / "env")) {
-    const std::string e = segito::beolvas(eset / "env");
-    for (const std::string_view s : darabol(e, "\n", 0)) {
-      const std::size_t egyenlo = s.find('=');
-      if (egyenlo == std::string_view::npos) continue;
-      kornyezet += std::string(s.substr(0, egyenlo + 1)) +
-                   segito::idezett(std::string(s.substr(egyenlo + 1))) + " ";
-    }
-  }
-  const segito::futas f = segito::futtat(argumentumok, m, kornyezet);
-  lista ujak;
-  for (const std::string& nev : m.nevek())
-    if (std::find(bemenetek.begin(), bemenetek.end(), nev) == bemenetek.end()) ujak.push_back(nev);
-
-  if (const char* frissit = std::getenv("TABLAJOIN_FRISSIT"); frissit && *frissit == '1') {
-    for (const auto& e : fs::directory_iterator(eset))
-      if (e.path().filename().string().starts_with("expected_")) fs::remove(e.path());
-    segito::kiir(eset / "expected_stdout.txt", f.kimenet);
-    segito::kiir(eset / "expected_stderr.txt", f.hibak);
-    segito::kiir(eset / "expected_status.txt", std::to_string(f.kod) + "\n");
-    for (const std::string& nev : m.nevek())
-      if (std::find(ujak.begin(), ujak.end(), nev) != ujak.end() ||
-          segito::beolvas(m / nev) != segito::beolvas(eset / nev))
-        segito::kiir(eset / ("expected_" + nev), segito::beolvas(m / nev));
-    return;
-  }
-  EXPECT_EQ(f.kimenet, segito::beolvas(eset / "expected_stdout.txt"));
-  EXPECT_EQ(f.hibak, segito::beolvas(eset / "expected_stderr.txt"));
-  EXPECT_EQ(std::to_string(f.kod) + "\n", segito::beolvas(eset / "expected_status.txt"));
-  for (const std::string& nev : m.nevek()) {
-    const fs::path vart = eset / ("expected_" + nev);
-    if (fs::exists(vart)) {
-      EXPECT_EQ(segito::beolvas(m / nev), segito::beolvas(vart)) << nev;
-    } else {
-      EXPECT_EQ(std::find(ujak.begin(), ujak.end(), nev), ujak.end()) << "unexpected " << nev;
-      EXPECT_EQ(segito::beolvas(m / nev), segito::beolvas(eset / nev)) << "changed " << nev;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Vegponttol, CsvEsetek, ::testing::ValuesIn(csv_esetek()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string nev = info.param;
-                           for (char& c : nev)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return nev;
-                         });
+// ---- The command line ----
 
 TEST(CsvParancssor, StandardInputIsOneOfTheFiles) {
   segito::mappa m;
