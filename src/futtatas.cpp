@@ -51,7 +51,8 @@ futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
 
 namespace {
 
-// Where the run's message goes: standard output, unless the output itself goes there.
+// Where the run's message goes: standard output, unless the output itself goes there. The
+// process's, as the out-of-memory handler, which is handed nothing, tells it there too.
 int uzenet_fd = STDOUT_FILENO;
 
 bool mind_kiir(int fd, std::string_view s) {

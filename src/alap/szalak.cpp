@@ -65,6 +65,8 @@ struct keszlet {
   std::vector<munkas*> szabadok;
 };
 
+// One pool for the process: its threads outlive the steps that wake them, and a step on a
+// worker that calls the workers again must find the same pool.
 keszlet* keszlet_mutato = nullptr;
 std::once_flag keszlet_egyszer;
 

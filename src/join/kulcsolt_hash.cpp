@@ -48,6 +48,8 @@ hash_kulcs elso_kulcs() {
   return k;
 }
 
+// The run's key, one for the process: every index, filter and map of a run hashes under it,
+// and a key that a test fixes must reach them all.
 hash_kulcs futasi_kulcs = elso_kulcs();
 
 }  // namespace
