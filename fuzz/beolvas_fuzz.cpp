@@ -1,27 +1,63 @@
 // The reader alone: any bytes either read as tables whose rows keep the row store's rules
-// or fail with one message, leaving the caller's lists as they were.
+// or fail with one message, leaving the caller's lists as they were; cut into ranges of a few
+// bytes for the workers, a text reads as it does in one range.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ellenorzes.h"
 #include "tablafajl/olvaso.h"
+#include "tablafajl/tartomanyok.h"
 
 namespace {
+
+struct olvasott {
+  hibauzenet h;
+  std::vector<std::string> join_lista;
+  std::vector<tabla> tablak;
+};
+
+// The text read on ranges of `bajtok` bytes, after a list and a table of the caller's.
+olvasott beolvasva(const std::string& bemenet, std::size_t bajtok) {
+  beallitasok b;
+  b.olvasas_darab_bajtjai = bajtok;
+  olvasott o{std::nullopt, {"elozo"}, std::vector<tabla>(1)};
+  o.tablak[0].nev = "elozo";
+  o.h = szovegbol_beolvas(bemenet, o.join_lista, o.tablak, b);
+  return o;
+}
+
+bool ugyanaz(const tabla& a, const tabla& b) {
+  if (a.nev != b.nev || a.oszlopok != b.oszlopok || sorok_szama(a.sorok) != sorok_szama(b.sorok))
+    return false;
+  for (std::size_t i = 0; i < sorok_szama(a.sorok); ++i)
+    if (sor_szovege(a.sorok, i) != sor_szovege(b.sorok, i) ||
+        sor_helye(a.sorok, i) != sor_helye(b.sorok, i))
+      return false;
+  return true;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t meret) {
   const std::string bemenet(reinterpret_cast<const char*>(adat), meret);
-  std::vector<std::string> join_lista{"elozo"};
-  std::vector<tabla> tablak(1);
-  tablak[0].nev = "elozo";
-  const hibauzenet h = szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{});
+  // The size of the ranges drawn from the input, so that each input is cut the same way every
+  // time it runs.
+  const olvasott o = beolvasva(bemenet, 1 + std::hash<std::string_view>{}(bemenet) % 61);
+  const olvasott egyben = beolvasva(bemenet, std::size_t{1} << 30);
+  ellenoriz(o.h == egyben.h && o.join_lista == egyben.join_lista &&
+            o.tablak.size() == egyben.tablak.size());
+  for (std::size_t t = 0; t < o.tablak.size(); ++t) ellenoriz(ugyanaz(o.tablak[t], egyben.tablak[t]));
+  const hibauzenet& h = o.h;
+  const std::vector<std::string>& join_lista = o.join_lista;
+  const std::vector<tabla>& tablak = o.tablak;
   if (h) {
     ellenoriz(uzenet_alaku(*h));
     ellenoriz(join_lista.size() == 1 && join_lista[0] == "elozo");

@@ -34,17 +34,6 @@ namespace {
 constexpr std::size_t sor_korlat = 5000;
 constexpr std::size_t munka_korlat = 250000;
 
-// The sizes of the workers' pieces, as `b` has them, for the steps that follow.
-void darabokat_allit(const beallitasok& b) {
-  olvasas_darab_bajtjai = b.olvasas_darab_bajtjai;
-  index_darab_sorai = b.index_darab_sorai;
-  szuro_darab_sorai = b.szuro_darab_sorai;
-  lanc_darab_sorai = b.lanc_darab_sorai;
-  iras_darab_sorai = b.iras_darab_sorai;
-  eredmeny_darab_sorai = b.eredmeny_darab_sorai;
-  eredmeny_darab_korlat = b.eredmeny_darab_korlat;
-}
-
 // Pieces of a few rows or bytes, their sizes drawn from the input so that each input is cut
 // the same way every time it runs.
 beallitasok kis_darabok(std::string_view bemenet) {
@@ -139,7 +128,7 @@ bool kiszamol(const std::vector<std::string>& join_lista, const std::vector<tabl
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t meret) {
   const std::string bemenet(reinterpret_cast<const char*>(adat), meret);
-  darabokat_allit(kis_darabok(bemenet));
+  const beallitasok kicsiben = kis_darabok(bemenet);
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   const bool olvasott = !szovegbol_beolvas(bemenet, join_lista, tablak, beallitasok{});
@@ -147,11 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   if (olvasott && !kiszamol(join_lista, tablak, vart)) return -1;
 
   std::string kimenet;
-  const futas_eredmeny e = memoriaban_futtat(bemenet, kimenet);
+  const futas_eredmeny e = memoriaban_futtat(bemenet, kimenet, kicsiben);
   ellenoriz(e.kod == 0 || e.kod == 1);
   if (olvasott) {
     // Without the reduction of the chain, in whole pieces: the same outcome, byte for byte.
-    darabokat_allit(beallitasok{});
     std::string egyben;
     kimenet_cel cel;
     cel.memoria = &egyben;
