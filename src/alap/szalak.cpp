@@ -42,7 +42,6 @@ std::size_t alapertelmezett() {
   return magok();
 }
 
-
 // One call of munkasokon: its work, and how many of its workers have not yet returned.
 struct hivas {
   const std::function<void(std::size_t)>* munka = nullptr;
@@ -145,6 +144,10 @@ void parhuzamosan(std::size_t kert_szalak, std::size_t db,
 
 void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
                 const std::function<void()>& helyben) {
+  if (db == 0) {
+    helyben();
+    return;
+  }
   hivas h;
   h.munka = &munka;
   h.hatra = db;
