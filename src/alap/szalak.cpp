@@ -40,7 +40,6 @@ std::size_t alapertelmezett() {
   return magok();
 }
 
-
 // One call of munkasokon: its work, and how many of its workers have not yet returned.
 struct hivas {
   const std::function<void(std::size_t)>* munka = nullptr;
@@ -143,6 +142,10 @@ void parhuzamosan(std::size_t kert_szalak, std::size_t db,
 
 void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
                 const std::function<void()>& helyben) {
+  if (db == 0) {
+    helyben();
+    return;
+  }
   hivas h;
   h.munka = &munka;
   h.hatra = db;
