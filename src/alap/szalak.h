@@ -28,9 +28,10 @@ std::optional<std::string> szalak_hibaja();
 /// The thread count that the setting `kert` stands for: itself, or szalak_szama() for 0.
 inline std::size_t szalak_szama(std::size_t kert) { return kert != 0 ? kert : szalak_szama(); }
 
-/// Calls munka(0) .. munka(db-1), each on a worker of its own, while this thread calls helyben(),
-/// and returns when every call has returned. The workers are kept for the process and woken for
-/// each call, as starting threads costs more than the small pieces of work many calls hand out.
+/// Calls munka(0) .. munka(db-1) on the workers while this thread calls helyben(), and returns
+/// when every call has returned. A piece never waits for another to end: each is handed to a
+/// worker that is idle, one more being started where none is. The workers are kept for the
+/// process, as starting threads costs more than the small pieces of work many calls hand out.
 void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
                 const std::function<void()>& helyben);
 

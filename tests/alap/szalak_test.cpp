@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -53,10 +54,11 @@ TEST(Szalak, SorrendbenHandsOverThePiecesInOrderAndStopsWhenAsked) {
   }
 }
 
-// The threads that munkasokon(db) ran its pieces on, each piece and the caller's own part
-// held until all of them have begun, so that only pieces running side by side get through.
-// Empty when they did not all begin within the time given.
-std::vector<std::thread::id> egyutt_futnak(std::size_t db) {
+// The threads that munkasokon(db) ran its pieces on, each piece (after `elobb`) and the caller's
+// own part held until all of them have begun, so that only pieces running side by side get
+// through. Empty when they did not all begin within the time given.
+std::vector<std::thread::id> egyutt_futnak(std::size_t db,
+                                           const std::function<void()>& elobb = [] {}) {
   std::mutex zar;
   std::condition_variable valtozott;
   std::size_t megjott = 0;
@@ -73,6 +75,7 @@ std::vector<std::thread::id> egyutt_futnak(std::size_t db) {
       db,
       [&](std::size_t i) {
         szalai[i] = std::this_thread::get_id();
+        elobb();
         var();
       },
       var);
@@ -91,9 +94,9 @@ TEST(Szalak, MunkasokonRunsEachPieceOnAThreadOfItsOwnBesideThisOne) {
 TEST(Szalak, ALaterCallWakesTheSameWorkersInsteadOfStartingThreads) {
   // A thread's own variable outlives a call only on a thread that is kept.
   static thread_local int jelolt = 0;
-  munkasokon(3, [](std::size_t) { jelolt = 1; }, [] {});
+  ASSERT_EQ(egyutt_futnak(3, [] { jelolt = 1; }).size(), 3u);
   std::atomic<int> jeloltek{0};
-  munkasokon(3, [&](std::size_t) { jeloltek.fetch_add(jelolt); }, [] {});
+  ASSERT_EQ(egyutt_futnak(3, [&] { jeloltek.fetch_add(jelolt); }).size(), 3u);
   EXPECT_EQ(jeloltek.load(), 3);
 }
 
