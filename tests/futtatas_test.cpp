@@ -34,7 +34,7 @@ const std::string pelda_kimenete =
     "join(A,B)\r\n\r\nA(x, k)\r\np,1\r\nq,2\r\n\r\nB(k, a)\r\n1,m\r\n1,n\r\n3,o\r\n\r\n"
     "result(a, k, x)\r\nm,1,p\r\nn,1,p\r\n";
 
-TEST(Futtat, WrongArgumentCountExitsTwoAndTouchesNothing) {
+TEST(Futtatas, WrongArgumentCountExitsTwoAndTouchesNothing) {
   mappa m;
   kiir(m / "be.txt", pelda);
   for (const std::vector<std::string>& argumentumok :
@@ -47,7 +47,7 @@ TEST(Futtat, WrongArgumentCountExitsTwoAndTouchesNothing) {
   }
 }
 
-TEST(Futtat, UnreadableInputIsAWrongFileName) {
+TEST(Futtatas, UnreadableInputIsAWrongFileName) {
   mappa m;
   fs::create_directory(m / "mappa");
   for (const std::string be : {"nincs.txt", "mappa", "mappa/", ""}) {
@@ -65,7 +65,7 @@ TEST(Futtat, UnreadableInputIsAWrongFileName) {
   }
 }
 
-TEST(Futtat, OutputMayBeTheInput) {
+TEST(Futtatas, OutputMayBeTheInput) {
   mappa m;
   kiir(m / "be.txt", pelda);
   const segito::futas f = futtat({"be.txt", "be.txt"}, m);
@@ -75,7 +75,7 @@ TEST(Futtat, OutputMayBeTheInput) {
   EXPECT_EQ(m.nevek(), std::vector<std::string>{"be.txt"});
 }
 
-TEST(Futtat, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
+TEST(Futtatas, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
   mappa m;
   kiir(m / "be.txt", pelda);
   fs::create_directory(m / "mappa");
@@ -96,7 +96,7 @@ TEST(Futtat, OutputThatCannotBeCreatedFailsAndCreatesNothing) {
   }
 }
 
-TEST(Futtat, FailingRunsLeaveTheOldOutputByteForByte) {
+TEST(Futtatas, FailingRunsLeaveTheOldOutputByteForByte) {
   const std::vector<std::pair<std::string, std::string>> esetek = {
       {"join(A, C)\n\nA(x)\n1\n", "Nincs \"C\" nevu tabla!"},
       {"join(A, B)\n\nA(k, x)\n1\n\nB(x)\n1\n", "Tul rovid sor a bemeneti fajl 4. soraban (\"A\" tabla)!"},
@@ -117,7 +117,7 @@ TEST(Futtat, FailingRunsLeaveTheOldOutputByteForByte) {
   }
 }
 
-TEST(Futtat, ReplacedOutputKeepsItsModeAndANewOneGetsTheUmask) {
+TEST(Futtatas, ReplacedOutputKeepsItsModeAndANewOneGetsTheUmask) {
   mappa m;
   kiir(m / "be.txt", pelda);
   kiir(m / "regi.txt", "old");
@@ -140,7 +140,7 @@ TEST(Futtat, ReplacedOutputKeepsItsModeAndANewOneGetsTheUmask) {
   EXPECT_EQ(kulonleges.st_mode & 07777, 06755u);
 }
 
-TEST(Futtat, SymbolicLinkAtTheOutputIsFollowed) {
+TEST(Futtatas, SymbolicLinkAtTheOutputIsFollowed) {
   mappa m;
   kiir(m / "be.txt", pelda);
   fs::create_directory(m / "cel");
@@ -154,7 +154,7 @@ TEST(Futtat, SymbolicLinkAtTheOutputIsFollowed) {
   EXPECT_EQ(beolvas(m / "cel" / "uj.txt"), pelda_kimenete);
 }
 
-TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
+TEST(Futtatas, ARunInMemoryGivesTheSameBytesAsTheFileRun) {
   std::string ki;
   const futas_eredmeny e = memoriaban_futtat(pelda, ki);
   EXPECT_EQ(e.kod, 0);
@@ -162,7 +162,7 @@ TEST(MemoriabanFuttat, GivesTheSameBytesAsTheFileRun) {
   EXPECT_EQ(ki, pelda_kimenete);
 }
 
-TEST(MemoriabanFuttat, TooManyRowsForARowNumberFailBeforeTheJoin) {
+TEST(Futtatas, TooManyRowsForARowNumberFailBeforeTheJoin) {
   const auto tabla = [](const std::string& nev, int sorok) {
     std::string t = "\n" + nev + "(k)\n";
     for (int i = 0; i < sorok; ++i) t += "1\n";
@@ -203,7 +203,7 @@ TEST(MemoriabanFuttat, TooManyRowsForARowNumberFailBeforeTheJoin) {
 // chain as row numbers and streams the last one; folding the whole-table `join` over the same
 // tables and ordering the outcome must give the same result, and fail exactly where it fails.
 // Every other chain has only rows as long as their headers, so that the reduction runs.
-TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
+TEST(Futtatas, ChainsAgreeWithTheFoldOfJoins) {
   std::mt19937 v(1216);
   int sikeres = 0, sikertelen = 0, szukult = 0;
   for (int kor = 0; kor < 4000; ++kor) {
@@ -248,7 +248,7 @@ TEST(MemoriabanFuttat, ChainsAgreeWithTheFoldOfJoins) {
   EXPECT_GT(szukult, 100);  // chains whose entries lost rows, with a result to compare
 }
 
-TEST(MemoriabanFuttat, ResultDoesNotDependOnTheThreadCountOrThePieces) {
+TEST(Futtatas, ResultDoesNotDependOnTheThreadCountOrThePieces) {
   std::mt19937 v(1217);
   const auto futtat_igy = [](const std::string& be, std::size_t szalak, std::size_t sorai,
                              std::uint64_t korlat) {

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "csv/cellak.h"
+#include "csv/iro.h"
+#include "csv/olvaso.h"
+#include "futtatas.h"
+#include "join/osszekapcsolas.h"
+#include "referencia.h"
 #include "segito.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 
@@ -154,6 +162,139 @@ TEST(CsvFuttatas, WarningsComeBeforeTheJoinsAndChangeNothing) {
     }
   }
   EXPECT_EQ(m.nevek().size(), 3u);
+}
+
+std::string sorszammal(std::string elotag, std::size_t i) {
+  elotag += std::to_string(i);
+  return elotag;
+}
+
+// ---- The join run over CSV tables against the same tables in a table file ----
+
+struct veletlen_tabla {
+  lista oszlopok;
+  std::vector<lista> sorok;
+};
+
+std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
+  std::string s = "join(";
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    if (i > 0) s += ',';
+    s += sorszammal("T", i);
+  }
+  s += ")\n";
+  for (std::size_t i = 0; i < tablak.size(); ++i) {
+    s += '\n';
+    s += sorszammal("T", i);
+    s += '(';
+    for (std::size_t c = 0; c < tablak[i].oszlopok.size(); ++c)
+      s += (c ? ", " : "") + tablak[i].oszlopok[c];
+    s += ")\n";
+    for (const lista& sor : tablak[i].sorok) {
+      for (std::size_t c = 0; c < sor.size(); ++c) s += (c ? "," : "") + sor[c];
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+std::string csvkent(const veletlen_tabla& t) {
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', t.oszlopok);
+  for (const lista& sor : t.sorok) {
+    std::vector<std::string> tarolt;
+    for (const std::string& c : sor) {
+      tarolt.emplace_back();
+      cellat_tarol(c, tarolt.back());
+    }
+    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+  }
+  kimenet_zar(k);
+  return ki;
+}
+
+// The result section of a table file run: its columns and rows.
+egyszeru_tabla tablafajl_eredmenye(const std::string& ki) {
+  egyszeru_tabla e;
+  const std::size_t fej = ki.rfind("\r\nresult(");
+  if (fej == std::string::npos) return e;
+  const std::size_t fej_vege = ki.find(")\r\n", fej);
+  for (const std::string_view n :
+       darabol(std::string_view(ki).substr(fej + 9, fej_vege - fej - 9), ", ", 0))
+    e.oszlopok.emplace_back(n);
+  for (std::size_t p = fej_vege + 3; p < ki.size();) {
+    const std::size_t lf = ki.find("\r\n", p);
+    const std::string_view sor = std::string_view(ki).substr(p, lf - p);
+    std::vector<std::string_view> cellak = darabol(sor, ",", 0);
+    if (sor.empty()) cellak = {""};
+    e.sorok.emplace_back(cellak.begin(), cellak.end());
+    p = lf + 2;
+  }
+  return e;
+}
+
+TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
+  std::mt19937 g(4180);
+  const lista nevek = {"a", "b", "c", "d"};
+  const lista ertekek = {"1", "2", "x\"y", "\"", "p q", "\xc3\xa9", "\t", ""};
+  beallitasok kis_darabok;
+  kis_darabok.eredmeny_darab_sorai = 3;
+  for (int proba = 0; proba < 150; ++proba) {
+    std::vector<veletlen_tabla> tablak(1 + g() % 4);
+    for (veletlen_tabla& t : tablak) {
+      for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
+      for (std::size_t r = g() % 12; r > 0; --r) {
+        lista sor;
+        for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+          sor.push_back(ertekek[g() % (ertekek.size() - (t.oszlopok.size() == 1 ? 1 : 0))]);
+        t.sorok.push_back(sor);
+      }
+    }
+    std::string tablafajl_ki;
+    ASSERT_EQ(memoriaban_futtat(tablafajlkent(tablak), tablafajl_ki, kis_darabok).kod, 0);
+    const egyszeru_tabla vart = tablafajl_eredmenye(tablafajl_ki);
+
+    std::vector<tabla> csv_tablak;
+    lista join_lista;
+    for (std::size_t i = 0; i < tablak.size(); ++i) {
+      join_lista.push_back(sorszammal("T", i));
+      csv_tablak.emplace_back();
+      ASSERT_EQ(csv_szovegbol_beolvas(csvkent(tablak[i]), ',', join_lista.back(), csv_tablak.back(),
+                                      beallitasok{}),
+                std::nullopt);
+    }
+    std::string csv_ki;
+    kimenet_cel cel;
+    cel.memoria = &csv_ki;
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{','}, kis_darabok), std::nullopt);
+    tabla eredmeny;
+    ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny, beallitasok{}), std::nullopt)
+        << csv_ki;
+    EXPECT_EQ(eredmeny.oszlopok, vart.oszlopok) << tablafajlkent(tablak);
+    EXPECT_EQ(cellai(eredmeny), vart.sorok) << tablafajlkent(tablak);
+    // Rows written field by field give the same bytes as rows straight into the buffer.
+    std::string hosszan_ki;
+    cel.memoria = &hosszan_ki;
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{',', 0}, kis_darabok),
+              std::nullopt);
+    EXPECT_EQ(hosszan_ki, csv_ki);
+  }
+}
+
+
+TEST(CsvFuttatas, StandardInputIsOneOfTheFiles) {
+  segito::mappa m;
+  segito::kiir(m / "b.csv", "k,b\n1,x\n");
+  segito::kiir(m / "a.csv", "a,k\n\"p,q\",1\n");
+  const std::string parancs = "cd " + segito::idezett(m.ut) + " && " +
+                              segito::idezett(TABLAJOIN_BIN) +
+                              " --csv -o out.csv - b.csv < a.csv > .ki 2> .hiba";
+  ASSERT_EQ(std::system(parancs.c_str()), 0);
+  EXPECT_EQ(segito::beolvas(m / "out.csv"), "a,b,k\n\"p,q\",x,1\n");
+  EXPECT_EQ(segito::beolvas(m / ".ki"), "Kesz!");
+  EXPECT_EQ(segito::beolvas(m / ".hiba"), "");
 }
 
 }  // namespace

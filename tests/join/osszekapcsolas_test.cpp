@@ -91,7 +91,7 @@ std::string fajtaja(const std::vector<std::string>& join_lista, const std::vecto
 // tables named twice, entries named again and again, entries whose table is missing, and rows
 // shorter or longer than their header: the same message and the same bytes every time. The
 // tables are read from their text, so that messages name input lines.
-TEST(Osszekapcsol, ReducedRunGivesThePlainRunsMessageAndBytes) {
+TEST(Osszekapcsolas, ReducedRunGivesThePlainRunsMessageAndBytes) {
   std::mt19937 v(20261217);
   std::map<std::string, int> fajtak;
   for (int kor = 0; kor < 6000; ++kor) {

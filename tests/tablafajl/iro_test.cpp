@@ -14,7 +14,7 @@ using lista = std::vector<std::string>;
 
 const std::string pelda = "join(A, B)\n\nA(x, k)\np, 1\nq, 2\n\nB(k, a)\n1, m\n1, n\n3, o\n";
 
-TEST(FajlbaIr, WritesTheFixedLayoutWithCrLf) {
+TEST(TablafajlIro, WritesTheFixedLayoutWithCrLf) {
   lista join_lista;
   std::vector<tabla> tablak;
   ASSERT_EQ(szovegbol_beolvas(pelda, join_lista, tablak, beallitasok{}), std::nullopt);
@@ -30,7 +30,7 @@ TEST(FajlbaIr, WritesTheFixedLayoutWithCrLf) {
   EXPECT_EQ(szovegbe_ir({"A\nB", ""}, {}, tabla{}), "join(A\r\nB,)\r\n\r\n");
 }
 
-TEST(FajlbaIr, OutputReadsBackAsTheSameTables) {
+TEST(TablafajlIro, OutputReadsBackAsTheSameTables) {
   const std::vector<std::string> bemenetek = {
       pelda,
       "join(A,,\nB)\n\n A (x,\n y )\n1,\r,\n  \n\n(k)\n\xFF\n\nT()\n1\n\nU( )\n,\n",
