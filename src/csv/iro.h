@@ -30,7 +30,7 @@ char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen);
 /// over as it passes; any other goes the long way.
 template <bool HATAROLO>
 [[gnu::always_inline]] inline char* csv_cellat_ir(char* p, std::string_view c, char d,
-                                                   bool egyetlen) {
+                                                  bool egyetlen) {
   const char* const s = c.data();
   const std::size_t n = c.size();
   std::uint64_t jelek = 0;
@@ -138,4 +138,3 @@ struct csv_iro {
     csv_sort_ir(k, hatarolo, cellak, sor_puffere);
   }
 };
-

@@ -9,11 +9,11 @@
 #include <unordered_set>
 
 #include "alap/haladas.h"
+#include "alap/profil.h"
+#include "alap/uzenet.h"
 #include "join/lancolas.h"
 #include "join/oszloprend.h"
-#include "alap/profil.h"
 #include "join/szukites.h"
-#include "alap/uzenet.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ void szelesseget_figyel(const std::vector<const tabla*>& b, figyelmeztetesek& fi
     bool tobb = t->sorok.leghosszabb > oszlopok, kevesebb = t->sorok.legrovidebb < oszlopok;
     for (std::size_t i = 0; i < sorok_szama(t->sorok) && (tobb || kevesebb); ++i) {
       const std::string_view sor = sor_szovege(t->sorok, i);
-      const std::size_t cellak = 1 + static_cast<std::size_t>(std::count(sor.begin(), sor.end(), ','));
+      const std::size_t cellak =
+          1 + static_cast<std::size_t>(std::count(sor.begin(), sor.end(), ','));
       const std::string nev = kiirhato(t->nev), hol = std::to_string(sor_helye(t->sorok, i));
       if (cellak > oszlopok && tobb) {
         tobb = false;
@@ -159,7 +160,8 @@ hibauzenet lancot_novel(futas& f, join_terv& terv) {
     profil_pont("lanc lepese", i);
     f.ki.u.bal = lancot_bovit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b);
     // Each row of a chain is assembled from all its tables; a long chain becomes a table.
-    if (f.ki.u.bal.tablak.size() >= 8) f.ki.koztes = lancot_tablava(f.ki.u.bal, std::move(f.ki.koztes));
+    if (f.ki.u.bal.tablak.size() >= 8)
+      f.ki.koztes = lancot_tablava(f.ki.u.bal, std::move(f.ki.koztes));
   }
   return {};
 }

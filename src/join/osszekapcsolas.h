@@ -20,9 +20,9 @@
 /// A run joined up to its last step, which is written as its rows are made.
 struct osszekapcsolt {
   utolso_lepes u;
-  std::vector<std::size_t> sorrend;     // the result's columns in written order
-  std::vector<std::string> oszlopok;    // their names, in that order
-  std::unique_ptr<tabla> koztes;        // a long chain turned into a table, which u.bal reads
+  std::vector<std::size_t> sorrend;   // the result's columns in written order
+  std::vector<std::string> oszlopok;  // their names, in that order
+  std::unique_ptr<tabla> koztes;      // a long chain turned into a table, which u.bal reads
 };
 
 /// Everything of the run that can fail but the writing: nothing when `ki` holds the last
