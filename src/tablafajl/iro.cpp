@@ -96,24 +96,6 @@ void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b) {
   sortores(k);
 }
 
-void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak) {
-  // Cells that stand side by side in one stored row, one ',' apart, go out as one piece.
-  const char* eleje = cellak.empty() ? nullptr : cellak[0].data();
-  const char* vege = cellak.empty() ? nullptr : eleje + cellak[0].size();
-  for (std::size_t i = 1; i < cellak.size(); ++i) {
-    if (cellak[i].data() == vege + 1 && *vege == ',') {
-      vege = cellak[i].data() + cellak[i].size();
-      continue;
-    }
-    nyersen_ir(k, {eleje, static_cast<std::size_t>(vege - eleje)});
-    nyersen_ir(k, ",");
-    eleje = cellak[i].data();
-    vege = eleje + cellak[i].size();
-  }
-  if (eleje != nullptr) nyersen_ir(k, {eleje, static_cast<std::size_t>(vege - eleje)});
-  sortores(k);
-}
-
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const tabla& eredmeny) {
   std::string cel;

@@ -31,10 +31,6 @@ void tablafejet_ir(kimenet& k, std::string_view nev, const std::vector<std::stri
 /// into their written form on the workers, b.iras_darab_sorai rows a piece.
 void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b);
 
-/// One row: its cells joined by ','. The byte behind each cell must be readable, as it is for
-/// cells of stored rows (a ',' or the row's '\n').
-void sort_ir(kimenet& k, const std::vector<std::string_view>& cellak);
-
 /// The join list, every table and the result (left out when it has no columns), as the bytes
 /// of a table file in memory.
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
