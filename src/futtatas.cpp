@@ -26,16 +26,24 @@ namespace {
 constexpr const char* kesz = "Kesz!";
 constexpr const char* elfogyott_a_memoria = "Elfogyott a memoria!";
 
+// A run that wrote into `cel` as its outcome: done, or failed with its message, and whether
+// the output's reader had gone.
+template <class Futas>
+futas_eredmeny kimenetele(kimenet_cel cel, Futas&& futas) {
+  bool olvaso_nelkul = false;
+  cel.olvaso_nelkul = &olvaso_nelkul;
+  if (hibauzenet h = futas(cel)) return {1, std::move(*h), false, olvaso_nelkul};
+  return {0, kesz};
+}
+
 }  // namespace
 
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
-                                  const std::vector<tabla>& tablak, kimenet_cel cel,
+                                  const std::vector<tabla>& tablak, const kimenet_cel& cel,
                                   const beallitasok& b, figyelmeztetesek* figy) {
-  bool olvaso_nelkul = false;
-  cel.olvaso_nelkul = &olvaso_nelkul;
-  if (hibauzenet h = fajlba_ir(join_lista, tablak, cel, b, figy))
-    return {1, std::move(*h), false, olvaso_nelkul};
-  return {0, kesz};
+  return kimenetele(cel, [&](const kimenet_cel& c) {
+    return fajlba_ir(join_lista, tablak, c, b, figy);
+  });
 }
 
 futas_eredmeny memoriaban_futtat(std::string bemenet, std::string& kimenet,
@@ -54,16 +62,6 @@ namespace {
 // Where the run's message goes: standard output, unless the output itself goes there. The
 // process's, as the out-of-memory handler, which is handed nothing, tells it there too.
 int uzenet_fd = STDOUT_FILENO;
-
-bool mind_kiir(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 [[noreturn]] void elfogyott() {
   // Workers may run out of memory at the same moment: one tells it, the others wait for the end.
@@ -128,8 +126,6 @@ void figyelmeztetest_ir(const figyelmeztetesek& figy) {
 
 futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
                                    figyelmeztetesek* figy) {
-  // A thread count that the caller got wrong is a wrong call, before anything is read.
-  if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   std::vector<std::string> join_lista;
   std::vector<tabla> tablak;
   profil_pont("olvasas");
@@ -141,14 +137,9 @@ futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
 
 // The CSV form: its files joined and the result written as CSV.
 futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmeztetesek* figy) {
-  if (std::optional<std::string> h = szalak_hibaja()) return {2, std::move(*h)};
   kimenet_cel cel;
   cel.utvonal = p.kimenet;
-  bool olvaso_nelkul = false;
-  cel.olvaso_nelkul = &olvaso_nelkul;
-  if (hibauzenet h = csv_futtat(p.csv, cel, b, figy))
-    return {1, std::move(*h), false, olvaso_nelkul};
-  return {0, kesz};
+  return kimenetele(cel, [&](const kimenet_cel& c) { return csv_futtat(p.csv, c, b, figy); });
 }
 
 // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of a
@@ -189,7 +180,10 @@ int futtat(int argc, char** argv) {
   // The run's settings: the defaults; the thread count is TABLAJOIN_SZALAK's or the cores'.
   const beallitasok b;
   futas_eredmeny e{2, p.uzenet};
-  switch (p.fajta) {
+  // A thread count that the caller got wrong is a wrong call, before anything is read.
+  const std::optional<std::string> szalak_hiba = futas ? szalak_hibaja() : std::nullopt;
+  if (szalak_hiba) e = {2, *szalak_hiba};
+  switch (szalak_hiba ? parancs_fajta::hibas : p.fajta) {
     case parancs_fajta::tablafajl:
       e = tablafajllal_futtat(p, b, figy_ha);
       break;

@@ -22,7 +22,7 @@ struct futas_eredmeny {
 /// The join run and the writing over tables already read, as the run's outcome; `figy` as
 /// for osszekapcsol.
 futas_eredmeny osszekapcsol_es_ir(const std::vector<std::string>& join_lista,
-                                  const std::vector<tabla>& tablak, kimenet_cel cel,
+                                  const std::vector<tabla>& tablak, const kimenet_cel& cel,
                                   const beallitasok& b, figyelmeztetesek* figy = nullptr);
 
 /// The most warnings a run shows; the rest are counted in one line.

@@ -50,22 +50,9 @@ const char* letrehozas_hibaja(int ok) {
 // remove it: their handlers are handed nothing, so this alone is the process's, not the sink's.
 char elvetendo_ut[PATH_MAX + 1];
 
-bool mind_kiir(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t irt = ::write(fd, p, n);
-    if (irt < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += irt;
-    n -= static_cast<std::size_t>(irt);
-  }
-  return true;
-}
-
 // Writes into fd; on failure marks the sink failed with the cause.
 void fajlba(kimenet& k, const char* p, std::size_t n) {
-  if (mind_kiir(k.fd, p, n)) return;
+  if (mind_kiir(k.fd, {p, n})) return;
   k.hibas = true;
   k.hiba_oka = errno;
   if (errno == EPIPE) k.olvaso_nelkul = true;
@@ -195,6 +182,16 @@ int nevtelent_nyit(const std::string& cel, bool nevtelen_fajllal) {
 }
 
 }  // namespace
+
+bool mind_kiir(int fd, std::string_view s) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 const char* iras_hibaja(int ok) {
   switch (ok) {

@@ -56,6 +56,10 @@ hibauzenet kimenet_nyit(kimenet& k, const std::string& utvonal, const beallitaso
 /// The message of a write that failed with errno `ok`, naming the cause where there is one.
 const char* iras_hibaja(int ok);
 
+/// Writes every byte of `s` into `fd`, again after a signal; false when a write fails (errno
+/// says why). Allocates nothing, so the out-of-memory handler can call it.
+bool mind_kiir(int fd, std::string_view s);
+
 /// True when the output path `utvonal` leads to the same file as the open descriptor `fd`.
 bool ugyanaz_a_fajl(const std::string& utvonal, int fd);
 
