@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "alap/szalak.h"
 #include "futtatas.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
-#include "alap/szalak.h"
-#include "tablafajl/olvaso.h"
 #include "tablafajl/iro.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "alap/kimenet.h"
 #include "alap/profil.h"
 #include "alap/szalak.h"
-#include "tablafajl/futtatas.h"
 #include "csv/futtatas.h"
 #include "parancssor.h"
+#include "tablafajl/futtatas.h"
 #include "tablafajl/olvaso.h"
 
 namespace {

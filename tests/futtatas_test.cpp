@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
+#include "alap/szalak.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
 #include "join/osszekapcsolas.h"
+#include "join/szukites.h"
 #include "referencia.h"
 #include "segito.h"
-#include "alap/szalak.h"
-#include "join/szukites.h"
-#include "tablafajl/olvaso.h"
 #include "tablafajl/iro.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "join/muveletek.h"
 #include "alap/tabla.h"
+#include "join/muveletek.h"
 
 /// A table with its rows as plain lists of texts.
 struct egyszeru_tabla {

@@ -38,7 +38,8 @@ void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
 /// Calls munka(i) for every i in [0, db), on at most `szalak` threads (0: szalak_szama()), this
 /// one among them, and returns when every call has returned. Pieces are handed out in turn,
 /// one at a time.
-void parhuzamosan(std::size_t szalak, std::size_t db, const std::function<void(std::size_t)>& munka);
+void parhuzamosan(std::size_t szalak, std::size_t db,
+                  const std::function<void(std::size_t)>& munka);
 
 /// Makes pieces 0 .. db-1 on the workers and hands each to `atvesz` on this thread, in order of
 /// number, with only a few pieces made ahead, on at most `kert_szalak` threads (0:

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstring>
 
-
 void nagy_lapokat_ker(const void* eleje, std::size_t hossz) {
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t lap = std::uintptr_t{2} << 20;

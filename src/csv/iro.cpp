@@ -1,8 +1,8 @@
 // The CSV writer: a header and rows of stored cells as fields, quoted only where a reader
 // needs it. Which rows are written, and in what order, is the join's; the sink is the output's.
-#include <cstring>
-
 #include "csv/iro.h"
+
+#include <cstring>
 
 namespace {
 

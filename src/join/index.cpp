@@ -8,8 +8,8 @@
 #include <limits>
 #include <numeric>
 
-#include "join/kulcsok.h"
 #include "alap/szalak.h"
+#include "join/kulcsok.h"
 
 namespace {
 

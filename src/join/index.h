@@ -63,16 +63,18 @@ inline const std::vector<std::uint32_t>& kiadott_sorok(const join_terv& terv) {
 
 /// Where the right row that a lookup handed out as `ertek` starts in the text.
 inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
-  return terv.sorrend_helyei.empty() ? sor_eleje(jobb.sorok, ertek) : jobb.sorok.tar->data() + ertek;
+  return terv.sorrend_helyei.empty() ? sor_eleje(jobb.sorok, ertek)
+                                     : jobb.sorok.tar->data() + ertek;
 }
 
 /// The columns and pairs of join(bal, jobb), no index.
 void join_parokat_keres(const lanc& bal, const tabla& jobb, join_terv& terv);
 
 /// Indexes the right rows `sorai` (ascending; every row when null) on the pairs of `terv`,
-/// without a search for short rows, in pieces of beall.index_darab_sorai rows on the workers. A row too short for a paired position is left out, so it
-/// matches nothing; for tables where no row can be that short. `kulcs_szavakkal`: keep the
-/// groups' keys as words where they are short (see join_terv::kulcs_szavak), for lookups that
-/// would otherwise read the right rows' text only to compare keys, as a chain's steps do.
+/// without a search for short rows, in pieces of beall.index_darab_sorai rows on the workers.
+/// A row too short for a paired position is left out, so it matches nothing; for tables where
+/// no row can be that short. `kulcs_szavakkal`: keep the groups' keys as words where they are short
+/// (see join_terv::kulcs_szavak), for lookups that would otherwise read the right rows' text only
+/// to compare keys, as a chain's steps do.
 void join_indexel(const tabla& jobb, join_terv& terv, const std::vector<std::uint32_t>* sorai,
                   const beallitasok& beall, bool kulcs_szavakkal = false);

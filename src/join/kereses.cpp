@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "join/kulcsok.h"
 #include "alap/szalak.h"
+#include "join/kulcsok.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "join/kulcsolt_hash.h"
 #include "alap/tabla.h"
+#include "join/kulcsolt_hash.h"
 
 /// A key's hash: a state from hash_kezd (or the key of a structure that drew its own), then
 /// cella_hash for each of its cells in order, then kever.

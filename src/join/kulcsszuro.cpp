@@ -7,8 +7,8 @@
 #include <numeric>
 #include <string_view>
 
-#include "join/kulcsok.h"
 #include "alap/szalak.h"
+#include "join/kulcsok.h"
 
 namespace {
 

@@ -82,7 +82,8 @@ std::optional<std::size_t> oszlopnevek::elso_helye(std::string_view nev) const {
     if (e == 0) return std::nullopt;
     const std::size_t p = (e & 0xffffffffull) - 1;
     // A name first met past these names is none of them.
-    if ((e >> 32) == (h >> 32) && t.nevek[p] == nev) return p < db_ ? std::optional(p) : std::nullopt;
+    if ((e >> 32) == (h >> 32) && t.nevek[p] == nev)
+      return p < db_ ? std::optional(p) : std::nullopt;
   }
 }
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "join/kulcsok.h"
 #include "alap/tabla.h"
+#include "join/kulcsok.h"
 
 /// A chain's column names: the first size() of a list that chains grown from one another
 /// share, so that a step adds its right table's names rather than copying all before them,
@@ -30,7 +30,9 @@ class oszlopnevek {
   bool empty() const { return db_ == 0; }
   const std::string& operator[](std::size_t i) const { return tar_->nevek[i]; }
   std::deque<std::string>::const_iterator begin() const;
-  std::deque<std::string>::const_iterator end() const { return begin() + static_cast<std::ptrdiff_t>(db_); }
+  std::deque<std::string>::const_iterator end() const {
+    return begin() + static_cast<std::ptrdiff_t>(db_);
+  }
   operator std::vector<std::string>() const { return {begin(), end()}; }
   void push_back(const std::string& nev);
   /// The first position of `nev` among these names; none when no name is it.

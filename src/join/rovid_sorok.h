@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "alap/tabla.h"
 #include "join/index.h"
 #include "join/lanc.h"
-#include "alap/tabla.h"
 
 /// A row that ends before a position that has to be read.
 struct rovid_sor {

@@ -1,7 +1,6 @@
 // Where the CSV reader cuts a text for its workers: at line breaks outside quotes, numbered by
 // their lines, or nowhere once a quote stands inside an unquoted field.
 #include "csv/tartomanyok.h"
-#include "segito.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "segito.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "referencia.h"
 #include "alap/szalak.h"
+#include "referencia.h"
 
 namespace {
 

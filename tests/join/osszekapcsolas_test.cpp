@@ -1,5 +1,4 @@
 #include "join/osszekapcsolas.h"
-#include "tablafajl/futtatas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "referencia.h"
 #include "join/szukites.h"
-#include "tablafajl/olvaso.h"
+#include "referencia.h"
+#include "tablafajl/futtatas.h"
 #include "tablafajl/iro.h"
+#include "tablafajl/olvaso.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // the same however the text is cut and on however many threads; and the rows rewritten in
 // place, their cells stripped of spaces.
 #include "tablafajl/tartomanyok.h"
-#include "segito.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "segito.h"
 
 namespace {
 
