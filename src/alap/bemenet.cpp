@@ -15,6 +15,39 @@
 #include "alap/tabla.h"
 #include "alap/uzenet.h"
 
+bemenet_hiba folyamot_nyit(const std::string& utvonal, bemeneti_folyam& f) {
+  f = {};
+  f.sajat = utvonal != "-";
+  f.fd = f.sajat ? ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY) : STDIN_FILENO;
+  if (f.fd < 0) return bemenet_hiba::fajlnev;
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    folyamot_zar(f);
+    return bemenet_hiba::fajlnev;
+  }
+  f.szabalyos = S_ISREG(st.st_mode);
+  f.meret = f.szabalyos ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return bemenet_hiba::nincs;
+}
+
+bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_t n) {
+  const std::size_t cel = szoveg.size() + n;
+  while (szoveg.size() < cel && !f.vege) {
+    const std::size_t volt = szoveg.size();
+    szoveg.resize(cel);
+    const ssize_t k = ::read(f.fd, szoveg.data() + volt, cel - volt);
+    szoveg.resize(volt + static_cast<std::size_t>(std::max<ssize_t>(k, 0)));
+    if (k == 0) f.vege = true;
+    if (k < 0 && errno != EINTR) return bemenet_hiba::olvasas;
+  }
+  return bemenet_hiba::nincs;
+}
+
+void folyamot_zar(bemeneti_folyam& f) {
+  if (f.sajat && f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+}
+
 bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
   const bool szabvanyos = utvonal == "-";
   const int fd =

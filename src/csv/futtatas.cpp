@@ -3,6 +3,8 @@
 // and the writer's, the join the join run's.
 #include "csv/futtatas.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -11,9 +13,11 @@
 
 #include "alap/uzenet.h"
 #include "csv/cella.h"
+#include "csv/folyam.h"
 #include "csv/iro.h"
 #include "csv/olvaso.h"
 #include "join/kulcsok.h"
+#include "join/lemezen.h"
 #include "join/osszekapcsolas.h"
 
 namespace {
@@ -68,6 +72,53 @@ struct nevvaltozatok {
   std::vector<std::pair<std::size_t, std::size_t>> elmondva;
 };
 
+// A run in memory holds about three times its files' bytes (the text, its row starts, the
+// index and the chain), and some room for the workers' pieces: a run whose files cannot fit
+// in its memory that way spills. Only files of a known size are sized; anything else is read
+// whole as before.
+bool lemezre_kell(const csv_bemenetek& be, const beallitasok& b,
+                  std::vector<std::uint64_t>& meretek) {
+  if (b.memoria_keret == 0) return false;
+  std::uint64_t osszes = 0;
+  for (const std::string& ut : be.fajlok) {
+    struct stat st {};
+    if (ut == "-" || stat(ut.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    meretek.push_back(static_cast<std::uint64_t>(st.st_size));
+    osszes += meretek.back();
+  }
+  return 3 * osszes + (std::uint64_t{32} << 20) > b.memoria_keret;
+}
+
+// The run within its memory: each file's header read first, then the files a piece at a time.
+hibauzenet lemezen_futtat(const csv_bemenetek& be, const std::vector<std::uint64_t>& meretek,
+                          const kimenet_cel& cel, const beallitasok& b, figyelmeztetesek* figy) {
+  std::vector<folyo_tabla> tablak;
+  std::vector<tabla> fejek;
+  std::unordered_set<std::string_view, szoveg_hash> beolvasva;
+  for (std::size_t i = 0; i < be.fajlok.size(); ++i) {
+    const std::string& ut = be.fajlok[i];
+    const char d = bemeneti_hatarolo(be.hatarolo, ut);
+    tabla fej;
+    if (hibauzenet h = csv_darabonkent_olvas(ut, d, std::size_t{64} << 10, b, [&](const tabla& t) {
+          fej.nev = t.nev;
+          fej.oszlopok = t.oszlopok;
+          return false;
+        }))
+      return h;
+    folyo_tabla& t = tablak.emplace_back();
+    t.nev = ut;
+    t.oszlopok = fej.oszlopok;
+    t.meret = meretek[i];
+    t.olvas = [ut, d, &b](std::size_t darab, const std::function<bool(const tabla&)>& f) {
+      return csv_darabonkent_olvas(ut, d, darab, b, f);
+    };
+    if (beolvasva.insert(ut).second) fejek.push_back(std::move(fej));
+  }
+  if (figy != nullptr) csv_fejleceket_figyel(fejek, be.hatarolo, *figy);
+  const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
+  return lemezen_osszekapcsol_es_ir(tablak, cel, iro, b, figy);
+}
+
 }  // namespace
 
 char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet) {
@@ -109,6 +160,8 @@ void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
 
 hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
                       figyelmeztetesek* figy) {
+  if (std::vector<std::uint64_t> meretek; lemezre_kell(be, b, meretek))
+    return lemezen_futtat(be, meretek, cel, b, figy);
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
   std::unordered_set<std::string_view, szoveg_hash> beolvasva;

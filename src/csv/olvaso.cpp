@@ -270,34 +270,6 @@ std::string hiba_szovege(const olvasasi_hiba& h, const std::string& nev, std::si
   }
 }
 
-// The header, the first record behind a byte-order mark (`bom` bytes): the columns' names,
-// and where the rows begin, with their line.
-hibauzenet fejlecet_olvas(std::string& s, std::size_t bom, std::size_t vedett, char d,
-                          const std::string& nev, std::vector<std::string>& oszlopok,
-                          std::size_t& eleje, std::uint64_t& eleje_sora) {
-  const std::string nincs_fejlec = "Nincs fejlec a(z) \"" + kiirhato(nev) + "\" fajlban!";
-  if (s.size() == bom) return nincs_fejlec;
-  resz fej;
-  fej.eleje = bom;
-  fej.vege = s.size();
-  fej.sora = 1;
-  reszt_olvas(s.data(), vedett, d, 0, true, false, fej);
-  if (fej.hiba.fajta != hiba_fajta::nincs) return hiba_szovege(fej.hiba, nev, 0);
-  if (fej.kezdet.empty()) return nincs_fejlec;
-  const std::string& hol = fej.atteres == 0 ? fej.kulon : s;
-  std::string oszlop;
-  cellankent(hol.data() + fej.kezdet[0], hol.data() + hol.size(),
-             [&](const char* tol, const char* ig) {
-               oszlop.clear();
-               cellat_visszaalakit({tol, static_cast<std::size_t>(ig - tol)}, oszlop);
-               oszlopok.push_back(oszlop);
-               return true;
-             });
-  eleje = fej.olvasva;
-  eleje_sora = fej.olvasva_sora;
-  return {};
-}
-
 // The rows the ranges read, as one row store over the text `tar`, the rows a range stored apart
 // appended to it; or the first range's error: a range read wrongly can only follow one with an
 // error, which is named first.
@@ -348,21 +320,37 @@ hibauzenet sortarba_gyujt(const std::shared_ptr<std::string>& tar, std::vector<r
 
 }  // namespace
 
-hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& nev, tabla& t,
-                                 const beallitasok& beall) {
-  // Read as CSV, a compressed file would fail only at a later record, with a misleading message.
-  if (const char* const f = tomorito_neve(szoveg))
-    return "A(z) \"" + kiirhato(nev) + "\" fajl tomoritett (" + f + "), elobb ki kell bontani!";
-  auto tar = std::make_shared<std::string>(std::move(szoveg));
+hibauzenet csv_fejlecet_olvas(std::string& s, std::size_t bom, std::size_t vedett, char d,
+                          const std::string& nev, std::vector<std::string>& oszlopok,
+                          std::size_t& eleje, std::uint64_t& eleje_sora) {
+  const std::string nincs_fejlec = "Nincs fejlec a(z) \"" + kiirhato(nev) + "\" fajlban!";
+  if (s.size() == bom) return nincs_fejlec;
+  resz fej;
+  fej.eleje = bom;
+  fej.vege = s.size();
+  fej.sora = 1;
+  reszt_olvas(s.data(), vedett, d, 0, true, false, fej);
+  if (fej.hiba.fajta != hiba_fajta::nincs) return hiba_szovege(fej.hiba, nev, 0);
+  if (fej.kezdet.empty()) return nincs_fejlec;
+  const std::string& hol = fej.atteres == 0 ? fej.kulon : s;
+  std::string oszlop;
+  cellankent(hol.data() + fej.kezdet[0], hol.data() + hol.size(),
+             [&](const char* tol, const char* ig) {
+               oszlop.clear();
+               cellat_visszaalakit({tol, static_cast<std::size_t>(ig - tol)}, oszlop);
+               oszlopok.push_back(oszlop);
+               return true;
+             });
+  eleje = fej.olvasva;
+  eleje_sora = fej.olvasva_sora;
+  return {};
+}
+
+hibauzenet csv_rekordokat_olvas(const std::shared_ptr<std::string>& tar, std::size_t eleje,
+                                std::uint64_t eleje_sora, std::size_t vedett, char d,
+                                std::size_t mezok, const std::string& nev,
+                                const beallitasok& beall, sortar& uj) {
   std::string& s = *tar;
-  const std::size_t bom = s.starts_with("\xef\xbb\xbf") ? 3 : 0;
-  // Every record, the last too, ends in a '\n' of the text, which the stored row reuses.
-  const std::size_t vedett = sortorest_zar(s, bom);
-  std::vector<std::string> oszlopok;
-  std::size_t eleje = 0;
-  std::uint64_t eleje_sora = 0;
-  if (hibauzenet h = fejlecet_olvas(s, bom, vedett, d, nev, oszlopok, eleje, eleje_sora)) return h;
-  const std::size_t mezok = oszlopok.size();
   char* const b = s.data();
   std::vector<resz> reszek;
   for (const csv_tartomany& tr : csv_tartomanyokra_vag(b, s.size(), d, eleje, eleje_sora, beall)) {
@@ -376,8 +364,28 @@ hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& 
     reszt_olvas(b, vedett, d, mezok, false, beall.csv_egyszeru_rekordok, reszek[i]);
     if (std::this_thread::get_id() == hivo) haladas_all(reszek[i].sora);
   });
+  return sortarba_gyujt(tar, reszek, mezok, nev, uj);
+}
+
+hibauzenet csv_szovegbol_beolvas(std::string szoveg, char d, const std::string& nev, tabla& t,
+                                 const beallitasok& beall) {
+  // Read as CSV, a compressed file would fail only at a later record, with a misleading message.
+  if (const char* const f = tomorito_neve(szoveg))
+    return "A(z) \"" + kiirhato(nev) + "\" fajl tomoritett (" + f + "), elobb ki kell bontani!";
+  auto tar = std::make_shared<std::string>(std::move(szoveg));
+  std::string& s = *tar;
+  const std::size_t bom = s.starts_with("\xef\xbb\xbf") ? 3 : 0;
+  // Every record, the last too, ends in a '\n' of the text, which the stored row reuses.
+  const std::size_t vedett = sortorest_zar(s, bom);
+  std::vector<std::string> oszlopok;
+  std::size_t eleje = 0;
+  std::uint64_t eleje_sora = 0;
+  if (hibauzenet h = csv_fejlecet_olvas(s, bom, vedett, d, nev, oszlopok, eleje, eleje_sora))
+    return h;
   sortar uj;
-  if (hibauzenet h = sortarba_gyujt(tar, reszek, mezok, nev, uj)) return h;
+  if (hibauzenet h = csv_rekordokat_olvas(tar, eleje, eleje_sora, vedett, d, oszlopok.size(), nev,
+                                          beall, uj))
+    return h;
   t.nev = nev;
   t.oszlopok = std::move(oszlopok);
   t.sorok = std::move(uj);

@@ -54,15 +54,6 @@ void szelesseget_figyel(const std::vector<const tabla*>& b, figyelmeztetesek& fi
   }
 }
 
-// A step that pairs no column joins every row with every row: often a misspelt column.
-void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
-                      figyelmeztetesek* figy) {
-  if (figy == nullptr || !terv.bal_poz.empty() || bal.oszlopok.empty() || jobb.oszlopok.empty())
-    return;
-  figy->push_back("Figyelem: a(z) \"" + kiirhato(jobb.nev) +
-                  "\" tablanak nincs kozos oszlopa az elotte levokkel, az eredmeny szorzat!");
-}
-
 // A row too short for a position that must be read: a row of an input table, known by its
 // line, or one of a join result, known by the input line and table it was built from.
 std::string rovid_sor_uzenet(const tabla* bemeneti, std::uint64_t hely) {
@@ -192,6 +183,15 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
 }
 
 }  // namespace
+
+// A step that pairs no column joins every row with every row: often a misspelt column.
+void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                      figyelmeztetesek* figy) {
+  if (figy == nullptr || !terv.bal_poz.empty() || bal.oszlopok.empty() || jobb.oszlopok.empty())
+    return;
+  figy->push_back("Figyelem: a(z) \"" + kiirhato(jobb.nev) +
+                  "\" tablanak nincs kozos oszlopa az elotte levokkel, az eredmeny szorzat!");
+}
 
 hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const beallitasok& b,

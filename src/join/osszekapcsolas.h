@@ -25,6 +25,11 @@ struct osszekapcsolt {
   std::unique_ptr<tabla> koztes;      // a long chain turned into a table, which u.bal reads
 };
 
+/// Adds to `figy` (where given) that the step joining `bal` with `jobb` as `terv` pairs no
+/// column, so joins every row with every row: often a misspelt column.
+void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                      figyelmeztetesek* figy);
+
 /// Everything of the run that can fail but the writing: nothing when `ki` holds the last
 /// step, else the message. `b.szukitve` false keeps every row of every entry, as the run that
 /// the reduced one agrees with byte for byte. Where `figy` is given, rows of another width

@@ -1,0 +1,508 @@
+// The spilling join's steps, each a stage that the rows of the chain so far pass through in
+// order: a step whose right table fits is joined a piece of left rows at a time against that
+// table held whole; any other is cut into parts by the key's hash, its parts joined pair by
+// pair, the right part in blocks where one key holds more rows than fit, and the results
+// merged back by left-row number into the next stage.
+#include "join/lemezen.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "alap/ideiglenes.h"
+#include "alap/szalak.h"
+#include "join/index.h"
+#include "join/kereses.h"
+#include "join/kulcsok.h"
+#include "join/lanc.h"
+#include "join/lancolas.h"
+#include "join/osszekapcsolas.h"
+#include "join/reszfajl.h"
+
+namespace {
+
+constexpr std::uint64_t kib = 1024, mib = kib * kib;
+
+std::uint64_t kozott(std::uint64_t x, std::uint64_t also, std::uint64_t felso) {
+  return std::min(std::max(x, also), felso);
+}
+
+// What the memory is shared out as: the pieces a table is read and a chain's rows joined in,
+// the buffers of each spill file, and the right rows that a pair of parts holds.
+struct keretek {
+  std::uint64_t osszes;
+  std::uint64_t darab;     // bytes of rows read or gathered at a time
+  std::uint64_t fajlokra;  // buffers of the spill files a stage writes or reads at once
+  std::uint64_t munkara;   // result bytes a worker's piece may grow to
+};
+
+keretek keretet_oszt(const beallitasok& b) {
+  const std::uint64_t k = b.memoria_keret != 0 ? b.memoria_keret : std::uint64_t{1} << 40;
+  const std::uint64_t szalak = szalak_szama(b.szalak);
+  return {k, kozott(k / 16, 64 * kib, 16 * mib), k / 8,
+          kozott(k / (16 * szalak), 16 * kib, 4 * mib)};
+}
+
+// A right table held in memory costs about its text again in row starts, slots and groups.
+std::uint64_t tartott_meret(std::uint64_t szoveg, std::uint64_t sorok) {
+  return 2 * szoveg + 48 * sorok;
+}
+
+// A run with parts of many steps holds many spill files open at once.
+void fajlkorlatot_emel() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
+
+// Rows gathered into a table of their own, each holding exactly its header's cells (as the
+// rows of every table the spilling join reads do).
+void sort_gyujt(tabla& t, std::string_view sor) {
+  t.sorok.kezdet.push_back(t.sorok.tar->size());
+  t.sorok.tar->append(sor);
+}
+
+void gyujtest_zar(tabla& t) {
+  if (!t.sorok.kezdet.empty()) t.sorok.legrovidebb = t.sorok.leghosszabb = t.oszlopok.size();
+}
+
+void gyujtest_urit(tabla& t) {
+  t.sorok.tar->clear();
+  t.sorok.kezdet.clear();
+  t.sorok.legrovidebb = std::numeric_limits<std::size_t>::max();
+  t.sorok.leghosszabb = 0;
+}
+
+// The state that every stage of a run shares.
+struct futas {
+  const beallitasok& b;
+  keretek k;
+  lemezen_meresek m;
+  hibauzenet hiba;
+
+  bool nyit(ideiglenes_fajl& f) {
+    if (!hiba) hiba = ideiglenest_nyit(b.ideiglenes_mappa, f);
+    return !hiba;
+  }
+  bool rendben(const ideiglenes_iro& w) {
+    if (w.hiba_oka != 0 && !hiba) hiba = ideiglenes_irasi_hiba(b.ideiglenes_mappa, w.hiba_oka);
+    return !hiba;
+  }
+  bool olvasva(int hiba_oka) {
+    if (hiba_oka != 0 && !hiba) hiba = ideiglenes_irasi_hiba(b.ideiglenes_mappa, hiba_oka);
+    return !hiba;
+  }
+};
+
+// A stage that the chain's rows pass through in order, each row's text closed by '\n'.
+struct fokozat {
+  virtual ~fokozat() = default;
+  virtual bool sor(std::string_view sor) = 0;
+  virtual bool vege() = 0;
+};
+
+struct fogado_fokozat final : fokozat {
+  const sor_fogado& fogado;
+  explicit fogado_fokozat(const sor_fogado& f) : fogado(f) {}
+  bool sor(std::string_view s) override { return fogado(s); }
+  bool vege() override { return true; }
+};
+
+// Hands each row of `bajtok`, whole rows closed by '\n', to `t`.
+bool sorokra(std::string_view bajtok, fokozat& t) {
+  while (!bajtok.empty()) {
+    const std::size_t lf = bajtok.find('\n');
+    if (!t.sor(bajtok.substr(0, lf + 1))) return false;
+    bajtok.remove_prefix(lf + 1);
+  }
+  return true;
+}
+
+// A step of the chain: its two sides' columns and its pairs.
+struct lepes {
+  const folyo_tabla* jobb;
+  tabla bal_fej, jobb_fej;  // their headers alone
+  join_terv terv;
+};
+
+std::vector<lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak) {
+  std::vector<lepes> l(tablak.size() > 1 ? tablak.size() - 1 : 0);
+  std::vector<std::string> oszlopok = tablak.empty() ? std::vector<std::string>{}
+                                                     : tablak[0].oszlopok;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    l[i].jobb = &tablak[i + 1];
+    l[i].bal_fej.oszlopok = oszlopok;
+    l[i].jobb_fej.nev = tablak[i + 1].nev;
+    l[i].jobb_fej.oszlopok = tablak[i + 1].oszlopok;
+    join_parokat_keres(lanc_tablabol(l[i].bal_fej), l[i].jobb_fej, l[i].terv);
+    oszlopok = l[i].terv.oszlopok;
+  }
+  return l;
+}
+
+// Where a piece of left rows stopped: the left row, and the matches of it already handed out.
+struct megallas {
+  std::size_t sor, kihagy;
+};
+
+// The result rows of the left rows [eleje, vege) of `l` with the indexed right table `r`,
+// from match `kihagy` of the first, appended to `ki`: under the left rows' numbers `szamok`
+// as records where given, else as rows. Stops once `ki` holds `korlat` bytes, or hands them
+// to `tovabb` there and goes on where that is given.
+megallas illeszt(const lanc& l, const tabla& r, const join_terv& terv, const std::uint64_t* szamok,
+                 std::size_t eleje, std::size_t vege, std::size_t kihagy, std::uint64_t korlat,
+                 std::string& ki, const std::function<bool(std::string_view)>* tovabb) {
+  std::vector<std::string_view> j, sor;
+  megallas m{vege, 0};
+  bool leallt = false;
+  join_bejar(
+      l, r, terv,
+      [&](std::size_t bal, std::span<const std::uint32_t> jobbak,
+          const std::vector<std::string_view>& cellak) {
+        const std::size_t tol = bal == eleje ? std::min(kihagy, jobbak.size()) : 0;
+        for (std::size_t i = tol; i < jobbak.size(); ++i) {
+          if (ki.size() >= korlat) {
+            if (tovabb == nullptr) {
+              m = {bal, i};
+              return false;
+            }
+            if (!(*tovabb)(ki)) {
+              leallt = true;
+              return false;
+            }
+            ki.clear();
+          }
+          sort_bont(jobb_sor_eleje(r, terv, jobbak[i]), szoveg_vege(r.sorok), j);
+          join_sort_epit(cellak, j, terv, sor);
+          std::size_t hossz = sor.size();  // the commas and the '\n'
+          for (const std::string_view c : sor) hossz += c.size();
+          const std::size_t hely = ki.size();
+          const std::size_t fej = szamok != nullptr ? rekord_fejhossza(hossz) : 0;
+          ki.resize(hely + fej + hossz);
+          char* p = ki.data() + hely;
+          if (szamok != nullptr) p += rekord_fejet_ir(p, szamok[bal], hossz);
+          for (const std::string_view c : sor) {
+            std::memcpy(p, c.data(), c.size());
+            p += c.size();
+            *p++ = ',';
+          }
+          p[-1] = '\n';
+        }
+        return true;
+      },
+      eleje, vege);
+  if (leallt) m = {vege, 0};
+  return m;
+}
+
+// Joins every row of the gathered table `bal` with the indexed right table, handing the result
+// in left-row order to `tovabb` (records under `szamok` where given), on the workers a piece
+// of left rows each; false when `tovabb` stopped it.
+bool darabot_illeszt(const tabla& bal, const std::uint64_t* szamok, const tabla& r,
+                     const join_terv& terv, const futas& f,
+                     const std::function<bool(std::string_view)>& tovabb) {
+  const lanc l = lanc_tablabol(bal);
+  const std::size_t n = l.sorok, darab = f.b.lanc_darab_sorai;
+  const std::size_t darabok = (n + darab - 1) / darab;
+  bool rendben = true;
+  std::string ki;
+  if (szalak_szama(f.b.szalak) <= 1 || darabok < 2) {
+    illeszt(l, r, terv, szamok, 0, n, 0, f.k.munkara, ki, &tovabb);
+    return tovabb(ki);
+  }
+  struct resz {
+    std::string ki;
+    megallas hol{};
+  };
+  sorrendben<resz>(
+      f.b.szalak, darabok,
+      [&](std::size_t i, resz& d) {
+        d.ki.clear();
+        d.hol = illeszt(l, r, terv, szamok, i * darab, std::min(n, (i + 1) * darab), 0,
+                        f.k.munkara, d.ki, nullptr);
+      },
+      [&](std::size_t i, resz& d) {
+        rendben = tovabb(d.ki);
+        const std::size_t vege = std::min(n, (i + 1) * darab);
+        if (rendben && d.hol.sor < vege) {
+          ki.clear();
+          illeszt(l, r, terv, szamok, d.hol.sor, vege, d.hol.kihagy, f.k.munkara, ki, &tovabb);
+          rendben = tovabb(ki);
+        }
+        return rendben;
+      });
+  return rendben;
+}
+
+// Indexes the gathered right rows `r` on the step's pairs.
+void indexel(const lepes& lp, tabla& r, join_terv& terv, const futas& f) {
+  gyujtest_zar(r);
+  terv = join_terv{};
+  join_elokeszit(lanc_tablabol(lp.bal_fej), r, terv, f.b, false, szukitett_sorok{true, nullptr});
+  sorrend_helyekre(r, terv, f.b);
+}
+
+// A step whose right table is held whole: the chain's rows are gathered a piece at a time and
+// joined against it.
+struct memoriaban_lepes final : fokozat {
+  futas& f;
+  const lepes& lp;
+  fokozat& tovabb;
+  tabla r, bal;
+  join_terv terv;
+
+  memoriaban_lepes(futas& fu, const lepes& l, fokozat& t) : f(fu), lp(l), tovabb(t) {
+    bal.oszlopok = lp.bal_fej.oszlopok;
+    r.oszlopok = lp.jobb_fej.oszlopok;
+  }
+  hibauzenet betolt() {
+    hibauzenet h = lp.jobb->olvas(f.k.darab, [&](const tabla& d) {
+      for (std::size_t i = 0; i < sorok_szama(d.sorok); ++i) {
+        const std::string_view s = sor_szovege(d.sorok, i);
+        sort_gyujt(r, {s.data(), s.size() + 1});
+      }
+      return true;
+    });
+    if (!h) indexel(lp, r, terv, f);
+    return h;
+  }
+  bool illeszt_es_urit() {
+    gyujtest_zar(bal);
+    const bool ok = sorok_szama(bal.sorok) == 0 ||
+                    darabot_illeszt(bal, nullptr, r, terv, f,
+                                    [&](std::string_view b) { return sorokra(b, tovabb); });
+    gyujtest_urit(bal);
+    return ok;
+  }
+  bool sor(std::string_view s) override {
+    sort_gyujt(bal, s);
+    return bal.sorok.tar->size() < f.k.darab || illeszt_es_urit();
+  }
+  bool vege() override { return illeszt_es_urit() && tovabb.vege(); }
+};
+
+// A hash of a row's key of its own, so that the rows of one part still spread over the whole
+// index, whose slots the run's key chooses.
+std::size_t resze(const std::vector<std::string_view>& cellak, const std::vector<std::size_t>& poz,
+                  std::size_t reszek) {
+  static const hash_allapot kezdet = szam_hash(0x7265737a656b, hash_kezd());
+  return static_cast<std::size_t>(kulcs_hash(cellak, poz, kezdet) % reszek);
+}
+
+// A step cut into parts: the chain's rows and then the right table's are written into the
+// part of their key, each row under its number; at the end the parts are joined pair by pair
+// and their results merged into the next stage.
+struct reszelt_lepes final : fokozat {
+  futas& f;
+  const lepes& lp;
+  fokozat& tovabb;
+  std::size_t reszek;
+  std::vector<ideiglenes_fajl> bal_fajlok, jobb_fajlok, eredmenyek;
+  std::vector<ideiglenes_iro> irok;
+  std::vector<std::string_view> cellak;
+  std::uint64_t sorszam = 0;
+  std::uint64_t par_keret;
+
+  reszelt_lepes(futas& fu, const lepes& l, fokozat& t, std::size_t db, std::uint64_t keret)
+      : f(fu), lp(l), tovabb(t), reszek(db), par_keret(keret) {}
+
+  std::size_t puffer() const { return kozott(f.k.fajlokra / reszek, 16 * kib, mib); }
+
+  bool fajlokat_nyit(std::vector<ideiglenes_fajl>& fajlok) {
+    fajlok.assign(reszek, {});
+    irok.assign(reszek, {});
+    for (std::size_t p = 0; p < reszek; ++p) {
+      if (!f.nyit(fajlok[p])) return false;
+      ideiglenes_iro_nyit(irok[p], fajlok[p], puffer());
+    }
+    return true;
+  }
+  bool fajlokat_zar() {
+    for (ideiglenes_iro& w : irok) {
+      ideiglenes_urit(w);
+      if (!f.rendben(w)) return false;
+      f.m.kiirt_bajtok += w.f->meret;
+    }
+    irok.clear();
+    return true;
+  }
+  bool sor(std::string_view s) override {
+    if (irok.empty() && (f.hiba || !fajlokat_nyit(bal_fajlok))) return false;
+    sort_bont(s.data(), s.data() + s.size(), cellak);
+    ideiglenes_iro& w = irok[resze(cellak, lp.terv.bal_poz, reszek)];
+    rekordot_ir(w, sorszam++, s);
+    return w.hiba_oka == 0 || f.rendben(w);
+  }
+  bool jobbat_oszt() {
+    if (!fajlokat_nyit(jobb_fajlok)) return false;
+    std::uint64_t n = 0;
+    hibauzenet h = lp.jobb->olvas(f.k.darab, [&](const tabla& d) {
+      for (std::size_t i = 0; i < sorok_szama(d.sorok); ++i) {
+        const std::string_view s = sor_szovege(d.sorok, i);
+        sort_bont(d.sorok, i, cellak);
+        rekordot_ir(irok[resze(cellak, lp.terv.jobb_poz, reszek)], n++, {s.data(), s.size() + 1});
+      }
+      return !f.hiba;
+    });
+    if (h && !f.hiba) f.hiba = std::move(h);
+    return fajlokat_zar();
+  }
+  // The left part p joined with its right part, the right rows a block at a time that fits.
+  bool part_illeszt(std::size_t p) {
+    ideiglenes_olvaso jr;
+    ideiglenes_olvaso_nyit(jr, jobb_fajlok[p], puffer());
+    tabla r;
+    r.oszlopok = lp.jobb_fej.oszlopok;
+    std::uint64_t szam = 0;
+    std::string_view s;
+    bool van = rekordot_olvas(jr, szam, s);
+    std::size_t blokkok = 0;
+    while (van) {
+      gyujtest_urit(r);
+      while (van && (sorok_szama(r.sorok) == 0 ||
+                     tartott_meret(r.sorok.tar->size() + s.size(), r.sorok.kezdet.size() + 1) <=
+                         par_keret)) {
+        sort_gyujt(r, s);
+        van = rekordot_olvas(jr, szam, s);
+      }
+      if (!f.olvasva(jr.hiba_oka)) return false;
+      join_terv terv;
+      indexel(lp, r, terv, f);
+      if (++blokkok == 2) ++f.m.blokkok;
+      if (!balt_illeszt(p, r, terv)) return false;
+    }
+    return f.olvasva(jr.hiba_oka);
+  }
+  // Every row of left part p joined with the block `r`: one more file of results.
+  bool balt_illeszt(std::size_t p, const tabla& r, const join_terv& terv) {
+    ideiglenes_fajl& ki = eredmenyek.emplace_back();
+    if (!f.nyit(ki)) return false;
+    ideiglenes_iro w;
+    ideiglenes_iro_nyit(w, ki, puffer());
+    ideiglenes_olvaso br;
+    ideiglenes_olvaso_nyit(br, bal_fajlok[p], puffer());
+    tabla bal;
+    bal.oszlopok = lp.bal_fej.oszlopok;
+    std::vector<std::uint64_t> szamok;
+    std::uint64_t szam = 0;
+    std::string_view s;
+    const auto ir = [&](std::string_view bajtok) {
+      ideiglenesbe_ir(w, bajtok);
+      return w.hiba_oka == 0;
+    };
+    for (bool van = rekordot_olvas(br, szam, s); van || !szamok.empty();) {
+      if (van) {
+        sort_gyujt(bal, s);
+        szamok.push_back(szam);
+        van = rekordot_olvas(br, szam, s);
+      }
+      if (!van || bal.sorok.tar->size() >= f.k.darab) {
+        gyujtest_zar(bal);
+        if (!darabot_illeszt(bal, szamok.data(), r, terv, f, ir)) break;
+        gyujtest_urit(bal);
+        szamok.clear();
+      }
+    }
+    ideiglenes_urit(w);
+    if (!f.rendben(w) || !f.olvasva(br.hiba_oka)) return false;
+    f.m.kiirt_bajtok += ki.meret;
+    return true;
+  }
+  bool vege() override {
+    if (f.hiba) return false;
+    if (irok.empty() && !fajlokat_nyit(bal_fajlok)) return false;
+    if (!fajlokat_zar() || !jobbat_oszt()) return false;
+    f.m.reszek += reszek;
+    for (std::size_t p = 0; p < reszek; ++p) {
+      haladas_szakasz(szakasz::osszekapcsolas, reszek);
+      haladas_all(p);
+      if (bal_fajlok[p].meret > 0 && jobb_fajlok[p].meret > 0 && !part_illeszt(p)) return false;
+      bal_fajlok[p] = {};
+      jobb_fajlok[p] = {};
+    }
+    std::vector<const ideiglenes_fajl*> fajlok;
+    for (const ideiglenes_fajl& e : eredmenyek) fajlok.push_back(&e);
+    const std::size_t olvaso_puffer =
+        kozott(f.k.fajlokra / std::max<std::size_t>(1, fajlok.size()), 16 * kib, mib);
+    int hiba_oka = 0;
+    const bool vegig =
+        osszefesul(fajlok, olvaso_puffer, [&](std::string_view s) { return tovabb.sor(s); },
+                   hiba_oka);
+    eredmenyek.clear();
+    if (!vegig) return f.olvasva(hiba_oka) && false;
+    return tovabb.vege();
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak) {
+  if (tablak.empty()) return {};
+  const std::vector<lepes> l = lepeseket_tervez(tablak);
+  return l.empty() ? tablak[0].oszlopok : std::vector<std::string>(l.back().terv.oszlopok);
+}
+
+hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const beallitasok& b,
+                                const sor_fogado& fogado, figyelmeztetesek* figy,
+                                lemezen_meresek* meresek) {
+  if (tablak.empty()) return {};
+  fajlkorlatot_emel();
+  futas f{b, keretet_oszt(b), {}, {}};
+  const std::vector<lepes> lepesek = lepeseket_tervez(tablak);
+  for (const lepes& lp : lepesek)
+    szorzatot_figyel(lanc_tablabol(lp.bal_fej), lp.jobb_fej, lp.terv, figy);
+  // The stages from the last to the first: each step's right table held whole while what is
+  // held stays within half of the memory, the other steps cut into parts.
+  fogado_fokozat vegso(fogado);
+  std::vector<std::unique_ptr<fokozat>> fokozatok;
+  fokozat* kovetkezo = &vegso;
+  std::uint64_t tartott = 0;
+  std::vector<memoriaban_lepes*> betoltendok;
+  std::vector<std::uint64_t> tartando(lepesek.size());
+  for (std::size_t i = 0; i < lepesek.size(); ++i) {
+    const std::uint64_t meret = lepesek[i].jobb->meret;
+    tartando[i] = meret != 0 && tartott + tartott_meret(meret, meret / 16) <= f.k.osszes / 2
+                      ? tartott_meret(meret, meret / 16)
+                      : 0;
+    tartott += tartando[i];
+  }
+  const std::uint64_t par_keret =
+      std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, mib);
+  for (std::size_t i = lepesek.size(); i-- > 0;) {
+    const lepes& lp = lepesek[i];
+    if (tartando[i] != 0) {
+      auto m = std::make_unique<memoriaban_lepes>(f, lp, *kovetkezo);
+      betoltendok.push_back(m.get());
+      kovetkezo = m.get();
+      fokozatok.push_back(std::move(m));
+      ++f.m.memoriaban;
+    } else {
+      const std::uint64_t meret = lp.jobb->meret != 0 ? lp.jobb->meret : std::uint64_t{1} << 36;
+      const std::uint64_t kell = tartott_meret(meret, meret / 16);
+      const auto reszek = static_cast<std::size_t>(kozott((kell + par_keret - 1) / par_keret, 1, 256));
+      fokozatok.push_back(std::make_unique<reszelt_lepes>(f, lp, *kovetkezo, reszek, par_keret));
+      kovetkezo = fokozatok.back().get();
+    }
+  }
+  for (auto it = betoltendok.rbegin(); it != betoltendok.rend(); ++it)
+    if (hibauzenet h = (*it)->betolt()) return h;
+  fokozat& elso = *kovetkezo;
+  bool vegig = true;
+  hibauzenet h = tablak[0].olvas(f.k.darab, [&](const tabla& d) {
+    for (std::size_t i = 0; i < sorok_szama(d.sorok) && vegig; ++i) {
+      const std::string_view s = sor_szovege(d.sorok, i);
+      vegig = elso.sor({s.data(), s.size() + 1});
+    }
+    return vegig;
+  });
+  if (!h && vegig && !f.hiba) elso.vege();
+  if (meresek != nullptr) *meresek = f.m;
+  if (h) return h;
+  return f.hiba;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The join of tables that need more memory than the run may use: each table read a piece at
+// a time, each step's two sides cut by their key's hash into spill files, each pair of parts
+// joined in memory by the index, and the parts' results merged back by their left rows'
+// numbers, so that the rows come out in the order and with the bytes of the join in memory.
+// Which tables there are and how their pieces are read is the caller's.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "alap/beallitasok.h"
+#include "alap/figyelmeztetes.h"
+#include "alap/haladas.h"
+#include "alap/kimenet.h"
+#include "alap/tabla.h"
+#include "join/eredmeny.h"
+#include "join/oszloprend.h"
+
+/// A table of the join list as the spilling join reads it.
+struct folyo_tabla {
+  std::string nev;
+  std::vector<std::string> oszlopok;
+  std::uint64_t meret = 0;  // its bytes, which size its parts; 0: not known
+  // Hands the table's rows to `darab` a piece of about `darab_bajtjai` bytes at a time, in
+  // order, each piece a table of these columns, until it returns false; the message of a
+  // failed reading.
+  std::function<hibauzenet(std::size_t darab_bajtjai,
+                           const std::function<bool(const tabla&)>& darab)>
+      olvas;
+};
+
+/// Receives the result's rows in order: the row's text (its cells joined by ',', closed by
+/// '\n'); false stops the run.
+using sor_fogado = std::function<bool(std::string_view sor)>;
+
+/// What a spilling run did, for the benchmark and the tests.
+struct lemezen_meresek {
+  std::uint64_t kiirt_bajtok = 0;  // bytes written into spill files
+  std::size_t reszek = 0;          // parts of all steps
+  std::size_t blokkok = 0;         // pairs of parts whose right side was joined in blocks
+  std::size_t memoriaban = 0;      // steps whose right table was held whole
+};
+
+/// The result's columns in join order: the first table's, then for each step its right
+/// table's that no pair took.
+std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak);
+
+/// Joins `tablak` from left to right within b.memoria_keret bytes, spilling into files in
+/// b.ideiglenes_mappa, and hands every result row to `fogado` in the order of the join in
+/// memory. Where `figy` is given, the steps that pair no column are added to it.
+hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const beallitasok& b,
+                                const sor_fogado& fogado, figyelmeztetesek* figy,
+                                lemezen_meresek* meresek = nullptr);
+
+/// The spilling join written through `iro` into `cel`: the output is opened when the first
+/// row is on its way, or at the end, so that an input's error is named before the output's;
+/// a failure abandons it, leaving the old output as it was.
+template <eredmeny_iro Iro>
+hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
+                                      const kimenet_cel& cel, const Iro& iro,
+                                      const beallitasok& b, figyelmeztetesek* figy,
+                                      lemezen_meresek* meresek = nullptr) {
+  const std::vector<std::string> oszlopok = lemezen_oszlopai(tablak);
+  const std::vector<std::size_t> sorrend = rendez_sorrend(oszlopok);
+  std::vector<std::string> nevek;
+  for (const std::size_t j : sorrend) nevek.push_back(oszlopok[j]);
+  kimenet k;
+  bool nyitva = false, sorokkal = false;
+  hibauzenet nyitas_hibaja;
+  const auto nyit = [&] {
+    nyitva = true;
+    if (cel.memoria != nullptr) {
+      memoriaba_nyit(k, *cel.memoria);
+    } else if ((nyitas_hibaja = kimenet_nyit(k, cel.utvonal, b))) {
+      return false;
+    }
+    haladas_szakasz(szakasz::iras);
+    iro.kezd(k);
+    sorokkal = iro.fejet_ir(k, nevek);
+    return true;
+  };
+  std::vector<std::string_view> cellak, ki;
+  const hibauzenet h = lemezen_osszekapcsol(
+      tablak, b,
+      [&](std::string_view sor) {
+        if (!nyitva && !nyit()) return false;
+        if (!sorokkal) return true;
+        sort_bont(sor.data(), sor.data() + sor.size(), cellak);
+        rendezett_sor(cellak, sorrend, ki);
+        iro.sort_ir(k, ki.size(), [&](std::size_t i) { return ki[i]; });
+        ++haladas_eredmeny_sorai;
+        return !k.hibas;
+      },
+      figy, meresek);
+  if (nyitas_hibaja) return nyitas_hibaja;
+  if (h && !k.hibas) {
+    if (nyitva) kimenet_elvet(k);
+    return h;
+  }
+  if (!nyitva && !nyit()) return nyitas_hibaja;
+  hibauzenet z = kimenet_zar(k);
+  if (cel.olvaso_nelkul != nullptr) *cel.olvaso_nelkul = k.olvaso_nelkul;
+  return z;
+}
