@@ -82,7 +82,7 @@ void kimenet_tovabb(kimenet& k, std::string_view bajtok);
 /// Passes on what the buffer holds.
 void kimenet_urit(kimenet& k);
 
-/// Bytes as they are; they must hold no '\n'.
+/// Bytes as they are, through the buffer.
 inline void nyersen_ir(kimenet& k, std::string_view bajtok) {
   if (bajtok.size() <= kimenet_puffer - k.hossz) {
     std::memcpy(k.puffer.get() + k.hossz, bajtok.data(), bajtok.size());

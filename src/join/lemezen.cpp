@@ -14,6 +14,7 @@
 #include <span>
 
 #include "alap/ideiglenes.h"
+#include "alap/profil.h"
 #include "alap/szalak.h"
 #include "join/index.h"
 #include "join/kereses.h"
@@ -82,6 +83,8 @@ void gyujtest_urit(tabla& t) {
 // The state that every stage of a run shares.
 struct futas {
   const beallitasok& b;
+  const sor_iro& ir;
+  const std::function<kimenet*()>& kimenetet_ad;
   keretek k;
   lemezen_meresek m;
   hibauzenet hiba;
@@ -105,14 +108,58 @@ struct fokozat {
   virtual ~fokozat() = default;
   virtual bool sor(std::string_view sor) = 0;
   virtual bool vege() = 0;
+  // The rows of a piece read from a table, in order.
+  virtual bool darab(const tabla& d) {
+    for (std::size_t i = 0; i < sorok_szama(d.sorok); ++i) {
+      const std::string_view s = sor_szovege(d.sorok, i);
+      if (!sor({s.data(), s.size() + 1})) return false;
+    }
+    return true;
+  }
 };
 
-struct fogado_fokozat final : fokozat {
-  const sor_fogado& fogado;
-  explicit fogado_fokozat(const sor_fogado& f) : fogado(f) {}
-  bool sor(std::string_view s) override { return fogado(s); }
+// The output: bytes the last step made already, or rows of a join list of one table, which
+// are written here.
+struct kimeneti_fokozat final : fokozat {
+  futas& f;
+  kimenet* k = nullptr;
+  std::vector<std::string_view> cellak;
+  explicit kimeneti_fokozat(futas& fu) : f(fu) {}
+  bool nyitva() { return k != nullptr || (k = f.kimenetet_ad()) != nullptr; }
+  bool bajtok(std::string_view b) {
+    if (!nyitva()) return false;
+    nyersen_ir(*k, b);
+    return !k->hibas;
+  }
+  bool sor(std::string_view s) override {
+    if (!nyitva()) return false;
+    sort_bont(s.data(), s.data() + s.size(), cellak);
+    f.ir(*k, cellak);
+    return !k->hibas;
+  }
   bool vege() override { return true; }
 };
+
+// A row of a step before the last, as the next step reads it: its cells joined by ','.
+void koztes_sort_ir(kimenet& k, const std::vector<std::string_view>& cellak) {
+  std::size_t hossz = cellak.size();
+  for (const std::string_view c : cellak) hossz += c.size();
+  if (hossz > kimenet_puffer) {
+    for (std::size_t i = 0; i < cellak.size(); ++i) {
+      nyersen_ir(k, cellak[i]);
+      nyersen_ir(k, i + 1 < cellak.size() ? "," : "\n");
+    }
+    return;
+  }
+  char* p = helyet_ad(k, hossz);
+  for (const std::string_view c : cellak) {
+    std::memcpy(p, c.data(), c.size());
+    p += c.size();
+    *p++ = ',';
+  }
+  p[-1] = '\n';
+  k.hossz += hossz;
+}
 
 // Hands each row of `bajtok`, whole rows closed by '\n', to `t`.
 bool sorokra(std::string_view bajtok, fokozat& t) {
@@ -123,6 +170,16 @@ bool sorokra(std::string_view bajtok, fokozat& t) {
   }
   return true;
 }
+
+// Where a step's result goes: the rows of a step before the last to the next step, the last
+// step's bytes, written by the run's writer, into the output.
+struct atadas {
+  const sor_iro& ir;
+  std::function<bool(std::string_view)> bajtok;
+  fokozat& tovabb;
+};
+
+const sor_iro koztes_iro = koztes_sort_ir;
 
 // A step of the chain: its two sides' columns and its pairs.
 struct lepes {
@@ -152,48 +209,60 @@ struct megallas {
 };
 
 // The result rows of the left rows [eleje, vege) of `l` with the indexed right table `r`,
-// from match `kihagy` of the first, appended to `ki`: under the left rows' numbers `szamok`
-// as records where given, else as rows. Stops once `ki` holds `korlat` bytes, or hands them
-// to `tovabb` there and goes on where that is given.
+// from match `kihagy` of the first, written by `ir` through `k` (which writes into `ki`):
+// under the left rows' numbers `szamok`, a record per left row, where given. Stops once `ki`
+// holds `korlat` bytes, or hands them to `tovabb` there and goes on where that is given.
 megallas illeszt(const lanc& l, const tabla& r, const join_terv& terv, const std::uint64_t* szamok,
                  std::size_t eleje, std::size_t vege, std::size_t kihagy, std::uint64_t korlat,
-                 std::string& ki, const std::function<bool(std::string_view)>* tovabb) {
+                 const sor_iro& ir, kimenet& k, std::string& ki,
+                 const std::function<bool(std::string_view)>* tovabb) {
   std::vector<std::string_view> j, sor;
   megallas m{vege, 0};
   bool leallt = false;
+  std::size_t fej = 0;
+  std::uint64_t szam = 0;
+  const auto nyit = [&] {
+    if (szamok == nullptr) return;
+    fej = ki.size();
+    ki.append(rekord_feje, '\0');
+  };
+  const auto zar = [&] {
+    kimenet_urit(k);
+    if (szamok != nullptr) rekord_fejet_ir(ki.data() + fej, szam, ki.size() - fej - rekord_feje);
+  };
+  // Where `ki` is full: false where this piece stops there.
+  const auto tele = [&](std::size_t bal, std::size_t i) {
+    if (tovabb == nullptr) {
+      m = {bal, i};
+      return false;
+    }
+    if (!(*tovabb)(ki)) {
+      leallt = true;
+      return false;
+    }
+    ki.clear();
+    return true;
+  };
   join_bejar(
       l, r, terv,
       [&](std::size_t bal, std::span<const std::uint32_t> jobbak,
           const std::vector<std::string_view>& cellak) {
         const std::size_t tol = bal == eleje ? std::min(kihagy, jobbak.size()) : 0;
+        if (tol == jobbak.size()) return true;
+        if (ki.size() >= korlat && !tele(bal, tol)) return false;
+        if (szamok != nullptr) szam = szamok[bal];
+        nyit();
         for (std::size_t i = tol; i < jobbak.size(); ++i) {
-          if (ki.size() >= korlat) {
-            if (tovabb == nullptr) {
-              m = {bal, i};
-              return false;
-            }
-            if (!(*tovabb)(ki)) {
-              leallt = true;
-              return false;
-            }
-            ki.clear();
+          if (i > tol && ki.size() + k.hossz >= korlat) {
+            zar();
+            if (!tele(bal, i)) return false;
+            nyit();
           }
           sort_bont(jobb_sor_eleje(r, terv, jobbak[i]), szoveg_vege(r.sorok), j);
           join_sort_epit(cellak, j, terv, sor);
-          std::size_t hossz = sor.size();  // the commas and the '\n'
-          for (const std::string_view c : sor) hossz += c.size();
-          const std::size_t hely = ki.size();
-          const std::size_t fej = szamok != nullptr ? rekord_fejhossza(hossz) : 0;
-          ki.resize(hely + fej + hossz);
-          char* p = ki.data() + hely;
-          if (szamok != nullptr) p += rekord_fejet_ir(p, szamok[bal], hossz);
-          for (const std::string_view c : sor) {
-            std::memcpy(p, c.data(), c.size());
-            p += c.size();
-            *p++ = ',';
-          }
-          p[-1] = '\n';
+          ir(k, sor);
         }
+        zar();
         return true;
       },
       eleje, vege);
@@ -201,39 +270,45 @@ megallas illeszt(const lanc& l, const tabla& r, const join_terv& terv, const std
   return m;
 }
 
-// Joins every row of the gathered table `bal` with the indexed right table, handing the result
-// in left-row order to `tovabb` (records under `szamok` where given), on the workers a piece
-// of left rows each; false when `tovabb` stopped it.
+// Joins every row of the gathered table `bal` with the indexed right table, writing the
+// result by `ir` in left-row order to `tovabb` (records under `szamok` where given), on the
+// workers a piece of left rows each; false when `tovabb` stopped it.
 bool darabot_illeszt(const tabla& bal, const std::uint64_t* szamok, const tabla& r,
-                     const join_terv& terv, const futas& f,
+                     const join_terv& terv, const sor_iro& ir, const futas& f,
                      const std::function<bool(std::string_view)>& tovabb) {
   const lanc l = lanc_tablabol(bal);
   const std::size_t n = l.sorok, darab = f.b.lanc_darab_sorai;
   const std::size_t darabok = (n + darab - 1) / darab;
-  bool rendben = true;
-  std::string ki;
-  if (szalak_szama(f.b.szalak) <= 1 || darabok < 2) {
-    illeszt(l, r, terv, szamok, 0, n, 0, f.k.munkara, ki, &tovabb);
-    return tovabb(ki);
-  }
   struct resz {
     std::string ki;
+    kimenet k;
     megallas hol{};
   };
+  if (szalak_szama(f.b.szalak) <= 1 || darabok < 2) {
+    resz d;
+    memoriaba_nyit(d.k, d.ki);
+    illeszt(l, r, terv, szamok, 0, n, 0, f.k.munkara, ir, d.k, d.ki, &tovabb);
+    return tovabb(d.ki);
+  }
+  bool rendben = true;
+  resz folytatas;
+  memoriaba_nyit(folytatas.k, folytatas.ki);
   sorrendben<resz>(
       f.b.szalak, darabok,
       [&](std::size_t i, resz& d) {
         d.ki.clear();
+        memoriaba_nyit(d.k, d.ki);
         d.hol = illeszt(l, r, terv, szamok, i * darab, std::min(n, (i + 1) * darab), 0,
-                        f.k.munkara, d.ki, nullptr);
+                        f.k.munkara, ir, d.k, d.ki, nullptr);
       },
       [&](std::size_t i, resz& d) {
         rendben = tovabb(d.ki);
         const std::size_t vege = std::min(n, (i + 1) * darab);
         if (rendben && d.hol.sor < vege) {
-          ki.clear();
-          illeszt(l, r, terv, szamok, d.hol.sor, vege, d.hol.kihagy, f.k.munkara, ki, &tovabb);
-          rendben = tovabb(ki);
+          folytatas.ki.clear();
+          illeszt(l, r, terv, szamok, d.hol.sor, vege, d.hol.kihagy, f.k.munkara, ir,
+                  folytatas.k, folytatas.ki, &tovabb);
+          rendben = tovabb(folytatas.ki);
         }
         return rendben;
       });
@@ -253,11 +328,11 @@ void indexel(const lepes& lp, tabla& r, join_terv& terv, const futas& f) {
 struct memoriaban_lepes final : fokozat {
   futas& f;
   const lepes& lp;
-  fokozat& tovabb;
+  atadas ki;
   tabla r, bal;
   join_terv terv;
 
-  memoriaban_lepes(futas& fu, const lepes& l, fokozat& t) : f(fu), lp(l), tovabb(t) {
+  memoriaban_lepes(futas& fu, const lepes& l, atadas a) : f(fu), lp(l), ki(std::move(a)) {
     bal.oszlopok = lp.bal_fej.oszlopok;
     r.oszlopok = lp.jobb_fej.oszlopok;
   }
@@ -275,8 +350,7 @@ struct memoriaban_lepes final : fokozat {
   bool illeszt_es_urit() {
     gyujtest_zar(bal);
     const bool ok = sorok_szama(bal.sorok) == 0 ||
-                    darabot_illeszt(bal, nullptr, r, terv, f,
-                                    [&](std::string_view b) { return sorokra(b, tovabb); });
+                    darabot_illeszt(bal, nullptr, r, terv, ki.ir, f, ki.bajtok);
     gyujtest_urit(bal);
     return ok;
   }
@@ -284,7 +358,7 @@ struct memoriaban_lepes final : fokozat {
     sort_gyujt(bal, s);
     return bal.sorok.tar->size() < f.k.darab || illeszt_es_urit();
   }
-  bool vege() override { return illeszt_es_urit() && tovabb.vege(); }
+  bool vege() override { return illeszt_es_urit() && ki.tovabb.vege(); }
 };
 
 // A hash of a row's key of its own, so that the rows of one part still spread over the whole
@@ -295,13 +369,34 @@ std::size_t resze(const std::vector<std::string_view>& cellak, const std::vector
   return static_cast<std::size_t>(kulcs_hash(cellak, poz, kezdet) % reszek);
 }
 
+// The part of each row of `d` by its key at `poz`, on the workers.
+std::vector<std::uint16_t> reszeit(const sortar& d, const std::vector<std::size_t>& poz,
+                                   std::size_t reszek, const beallitasok& b) {
+  const std::size_t n = sorok_szama(d), darab = 16384;
+  std::vector<std::uint16_t> ki(n);
+  const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
+  parhuzamosan(b.szalak, (n + darab - 1) / darab, [&](std::size_t c) {
+    std::vector<std::string_view> cellak;
+    for (std::size_t i = c * darab; i < std::min(n, (c + 1) * darab); ++i) {
+      cellak.clear();
+      if (kell > 0)
+        cellankent(sor_eleje(d, i), szoveg_vege(d), [&](const char* eleje, const char* vege) {
+          cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
+          return cellak.size() < kell;
+        });
+      ki[i] = static_cast<std::uint16_t>(resze(cellak, poz, reszek));
+    }
+  });
+  return ki;
+}
+
 // A step cut into parts: the chain's rows and then the right table's are written into the
 // part of their key, each row under its number; at the end the parts are joined pair by pair
 // and their results merged into the next stage.
 struct reszelt_lepes final : fokozat {
   futas& f;
   const lepes& lp;
-  fokozat& tovabb;
+  atadas ki;
   std::size_t reszek;
   std::vector<ideiglenes_fajl> bal_fajlok, jobb_fajlok, eredmenyek;
   std::vector<ideiglenes_iro> irok;
@@ -309,8 +404,8 @@ struct reszelt_lepes final : fokozat {
   std::uint64_t sorszam = 0;
   std::uint64_t par_keret;
 
-  reszelt_lepes(futas& fu, const lepes& l, fokozat& t, std::size_t db, std::uint64_t keret)
-      : f(fu), lp(l), tovabb(t), reszek(db), par_keret(keret) {}
+  reszelt_lepes(futas& fu, const lepes& l, atadas a, std::size_t db, std::uint64_t keret)
+      : f(fu), lp(l), ki(std::move(a)), reszek(db), par_keret(keret) {}
 
   std::size_t puffer() const { return kozott(f.k.fajlokra / reszek, 16 * kib, mib); }
 
@@ -339,85 +434,83 @@ struct reszelt_lepes final : fokozat {
     rekordot_ir(w, sorszam++, s);
     return w.hiba_oka == 0 || f.rendben(w);
   }
+  // The rows of a piece read, each into its part, the parts found on the workers.
+  void darabot_oszt(const tabla& d, const std::vector<std::size_t>& poz, std::uint64_t& szam) {
+    const std::vector<std::uint16_t> reszei = reszeit(d.sorok, poz, reszek, f.b);
+    for (std::size_t i = 0; i < reszei.size(); ++i) {
+      const std::string_view s = sor_szovege(d.sorok, i);
+      rekordot_ir(irok[reszei[i]], szam++, {s.data(), s.size() + 1});
+    }
+  }
+  bool darab(const tabla& d) override {
+    if (irok.empty() && (f.hiba || !fajlokat_nyit(bal_fajlok))) return false;
+    darabot_oszt(d, lp.terv.bal_poz, sorszam);
+    return std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
+  }
   bool jobbat_oszt() {
     if (!fajlokat_nyit(jobb_fajlok)) return false;
     std::uint64_t n = 0;
     hibauzenet h = lp.jobb->olvas(f.k.darab, [&](const tabla& d) {
-      for (std::size_t i = 0; i < sorok_szama(d.sorok); ++i) {
-        const std::string_view s = sor_szovege(d.sorok, i);
-        sort_bont(d.sorok, i, cellak);
-        rekordot_ir(irok[resze(cellak, lp.terv.jobb_poz, reszek)], n++, {s.data(), s.size() + 1});
-      }
-      return !f.hiba;
+      darabot_oszt(d, lp.terv.jobb_poz, n);
+      return std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
     });
     if (h && !f.hiba) f.hiba = std::move(h);
     return fajlokat_zar();
   }
   // The left part p joined with its right part, the right rows a block at a time that fits.
   bool part_illeszt(std::size_t p) {
-    ideiglenes_olvaso jr;
-    ideiglenes_olvaso_nyit(jr, jobb_fajlok[p], puffer());
     tabla r;
     r.oszlopok = lp.jobb_fej.oszlopok;
-    std::uint64_t szam = 0;
-    std::string_view s;
-    bool van = rekordot_olvas(jr, szam, s);
+    std::vector<std::uint64_t> szamok;
     std::size_t blokkok = 0;
-    while (van) {
+    int hiba_oka = 0;
+    // A row held costs its text and about as much again, and some words in the index.
+    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 64 * kib);
+    for (std::uint64_t hol = 0; hol < jobb_fajlok[p].meret;) {
       gyujtest_urit(r);
-      while (van && (sorok_szama(r.sorok) == 0 ||
-                     tartott_meret(r.sorok.tar->size() + s.size(), r.sorok.kezdet.size() + 1) <=
-                         par_keret)) {
-        sort_gyujt(r, s);
-        van = rekordot_olvas(jr, szam, s);
-      }
-      if (!f.olvasva(jr.hiba_oka)) return false;
+      if (!rekordokat_betolt(jobb_fajlok[p], hol, szoveg_kerete, *r.sorok.tar, r.sorok.kezdet,
+                             szamok, hiba_oka))
+        return f.olvasva(hiba_oka);
       join_terv terv;
       indexel(lp, r, terv, f);
       if (++blokkok == 2) ++f.m.blokkok;
       if (!balt_illeszt(p, r, terv)) return false;
     }
-    return f.olvasva(jr.hiba_oka);
+    return true;
   }
   // Every row of left part p joined with the block `r`: one more file of results.
   bool balt_illeszt(std::size_t p, const tabla& r, const join_terv& terv) {
-    ideiglenes_fajl& ki = eredmenyek.emplace_back();
-    if (!f.nyit(ki)) return false;
+    ideiglenes_fajl& eredmeny = eredmenyek.emplace_back();
+    if (!f.nyit(eredmeny)) return false;
     ideiglenes_iro w;
-    ideiglenes_iro_nyit(w, ki, puffer());
-    ideiglenes_olvaso br;
-    ideiglenes_olvaso_nyit(br, bal_fajlok[p], puffer());
+    ideiglenes_iro_nyit(w, eredmeny, puffer());
     tabla bal;
     bal.oszlopok = lp.bal_fej.oszlopok;
     std::vector<std::uint64_t> szamok;
-    std::uint64_t szam = 0;
-    std::string_view s;
     const auto ir = [&](std::string_view bajtok) {
       ideiglenesbe_ir(w, bajtok);
       return w.hiba_oka == 0;
     };
-    for (bool van = rekordot_olvas(br, szam, s); van || !szamok.empty();) {
-      if (van) {
-        sort_gyujt(bal, s);
-        szamok.push_back(szam);
-        van = rekordot_olvas(br, szam, s);
-      }
-      if (!van || bal.sorok.tar->size() >= f.k.darab) {
-        gyujtest_zar(bal);
-        if (!darabot_illeszt(bal, szamok.data(), r, terv, f, ir)) break;
-        gyujtest_urit(bal);
-        szamok.clear();
-      }
+    int hiba_oka = 0;
+    for (std::uint64_t hol = 0; hol < bal_fajlok[p].meret;) {
+      gyujtest_urit(bal);
+      if (!rekordokat_betolt(bal_fajlok[p], hol, f.k.darab, *bal.sorok.tar, bal.sorok.kezdet,
+                             szamok, hiba_oka))
+        return f.olvasva(hiba_oka);
+      gyujtest_zar(bal);
+      if (!darabot_illeszt(bal, szamok.data(), r, terv, ki.ir, f, ir)) break;
     }
     ideiglenes_urit(w);
-    if (!f.rendben(w) || !f.olvasva(br.hiba_oka)) return false;
-    f.m.kiirt_bajtok += ki.meret;
+    if (!f.rendben(w)) return false;
+    f.m.kiirt_bajtok += eredmeny.meret;
     return true;
   }
   bool vege() override {
     if (f.hiba) return false;
     if (irok.empty() && !fajlokat_nyit(bal_fajlok)) return false;
+    profil_pont("jobb reszekre");
     if (!fajlokat_zar() || !jobbat_oszt()) return false;
+    profil_pont("reszek osszekapcsolasa");
     f.m.reszek += reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
       haladas_szakasz(szakasz::osszekapcsolas, reszek);
@@ -426,17 +519,17 @@ struct reszelt_lepes final : fokozat {
       bal_fajlok[p] = {};
       jobb_fajlok[p] = {};
     }
+    profil_pont("osszefesules");
     std::vector<const ideiglenes_fajl*> fajlok;
     for (const ideiglenes_fajl& e : eredmenyek) fajlok.push_back(&e);
     const std::size_t olvaso_puffer =
         kozott(f.k.fajlokra / std::max<std::size_t>(1, fajlok.size()), 16 * kib, mib);
     int hiba_oka = 0;
     const bool vegig =
-        osszefesul(fajlok, olvaso_puffer, [&](std::string_view s) { return tovabb.sor(s); },
-                   hiba_oka);
+        osszefesul(fajlok, olvaso_puffer, ki.bajtok, hiba_oka);
     eredmenyek.clear();
     if (!vegig) return f.olvasva(hiba_oka) && false;
-    return tovabb.vege();
+    return ki.tovabb.vege();
   }
 };
 
@@ -449,17 +542,17 @@ std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak
 }
 
 hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const beallitasok& b,
-                                const sor_fogado& fogado, figyelmeztetesek* figy,
-                                lemezen_meresek* meresek) {
+                                const sor_iro& ir, const std::function<kimenet*()>& kimenetet_ad,
+                                figyelmeztetesek* figy, lemezen_meresek* meresek) {
   if (tablak.empty()) return {};
   fajlkorlatot_emel();
-  futas f{b, keretet_oszt(b), {}, {}};
+  futas f{b, ir, kimenetet_ad, keretet_oszt(b), {}, {}};
   const std::vector<lepes> lepesek = lepeseket_tervez(tablak);
   for (const lepes& lp : lepesek)
     szorzatot_figyel(lanc_tablabol(lp.bal_fej), lp.jobb_fej, lp.terv, figy);
   // The stages from the last to the first: each step's right table held whole while what is
   // held stays within half of the memory, the other steps cut into parts.
-  fogado_fokozat vegso(fogado);
+  kimeneti_fokozat vegso(f);
   std::vector<std::unique_ptr<fokozat>> fokozatok;
   fokozat* kovetkezo = &vegso;
   std::uint64_t tartott = 0;
@@ -476,8 +569,13 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
       std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, mib);
   for (std::size_t i = lepesek.size(); i-- > 0;) {
     const lepes& lp = lepesek[i];
+    fokozat& tovabb = *kovetkezo;
+    atadas a = i + 1 == lepesek.size()
+                   ? atadas{f.ir, [&vegso](std::string_view b) { return vegso.bajtok(b); }, tovabb}
+                   : atadas{koztes_iro, [&tovabb](std::string_view b) { return sorokra(b, tovabb); },
+                            tovabb};
     if (tartando[i] != 0) {
-      auto m = std::make_unique<memoriaban_lepes>(f, lp, *kovetkezo);
+      auto m = std::make_unique<memoriaban_lepes>(f, lp, std::move(a));
       betoltendok.push_back(m.get());
       kovetkezo = m.get();
       fokozatok.push_back(std::move(m));
@@ -486,21 +584,17 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
       const std::uint64_t meret = lp.jobb->meret != 0 ? lp.jobb->meret : std::uint64_t{1} << 36;
       const std::uint64_t kell = tartott_meret(meret, meret / 16);
       const auto reszek = static_cast<std::size_t>(kozott((kell + par_keret - 1) / par_keret, 1, 256));
-      fokozatok.push_back(std::make_unique<reszelt_lepes>(f, lp, *kovetkezo, reszek, par_keret));
+      fokozatok.push_back(std::make_unique<reszelt_lepes>(f, lp, std::move(a), reszek, par_keret));
       kovetkezo = fokozatok.back().get();
     }
   }
+  profil_pont("betoltes");
   for (auto it = betoltendok.rbegin(); it != betoltendok.rend(); ++it)
     if (hibauzenet h = (*it)->betolt()) return h;
   fokozat& elso = *kovetkezo;
+  profil_pont("elso reszekre");
   bool vegig = true;
-  hibauzenet h = tablak[0].olvas(f.k.darab, [&](const tabla& d) {
-    for (std::size_t i = 0; i < sorok_szama(d.sorok) && vegig; ++i) {
-      const std::string_view s = sor_szovege(d.sorok, i);
-      vegig = elso.sor({s.data(), s.size() + 1});
-    }
-    return vegig;
-  });
+  hibauzenet h = tablak[0].olvas(f.k.darab, [&](const tabla& d) { return vegig = elso.darab(d); });
   if (!h && vegig && !f.hiba) elso.vege();
   if (meresek != nullptr) *meresek = f.m;
   if (h) return h;

@@ -33,9 +33,9 @@ struct folyo_tabla {
       olvas;
 };
 
-/// Receives the result's rows in order: the row's text (its cells joined by ',', closed by
-/// '\n'); false stops the run.
-using sor_fogado = std::function<bool(std::string_view sor)>;
+/// Writes one result row, its cells in join order, into a sink; called on several workers at
+/// once, each with a sink of its own, so it keeps no state between calls.
+using sor_iro = std::function<void(kimenet& k, const std::vector<std::string_view>& cellak)>;
 
 /// What a spilling run did, for the benchmark and the tests.
 struct lemezen_meresek {
@@ -50,11 +50,13 @@ struct lemezen_meresek {
 std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak);
 
 /// Joins `tablak` from left to right within b.memoria_keret bytes, spilling into files in
-/// b.ideiglenes_mappa, and hands every result row to `fogado` in the order of the join in
-/// memory. Where `figy` is given, the steps that pair no column are added to it.
+/// b.ideiglenes_mappa: every result row written by `ir`, in the order of the join in memory,
+/// into the sink that `kimenetet_ad` opens when the first row is on its way (null: it could
+/// not be opened, which ends the run). Where `figy` is given, the steps that pair no column
+/// are added to it.
 hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const beallitasok& b,
-                                const sor_fogado& fogado, figyelmeztetesek* figy,
-                                lemezen_meresek* meresek = nullptr);
+                                const sor_iro& ir, const std::function<kimenet*()>& kimenetet_ad,
+                                figyelmeztetesek* figy, lemezen_meresek* meresek = nullptr);
 
 /// The spilling join written through `iro` into `cel`: the output is opened when the first
 /// row is on its way, or at the end, so that an input's error is named before the output's;
@@ -68,40 +70,43 @@ hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
   const std::vector<std::size_t> sorrend = rendez_sorrend(oszlopok);
   std::vector<std::string> nevek;
   for (const std::size_t j : sorrend) nevek.push_back(oszlopok[j]);
+  // The header is made first, as whether rows follow it decides what the workers write.
+  std::string fej;
+  bool sorokkal;
+  {
+    kimenet fk;
+    memoriaba_nyit(fk, fej);
+    sorokkal = iro.fejet_ir(fk, nevek);
+    kimenet_urit(fk);
+  }
   kimenet k;
-  bool nyitva = false, sorokkal = false;
+  bool nyitva = false;
   hibauzenet nyitas_hibaja;
-  const auto nyit = [&] {
-    nyitva = true;
-    if (cel.memoria != nullptr) {
-      memoriaba_nyit(k, *cel.memoria);
-    } else if ((nyitas_hibaja = kimenet_nyit(k, cel.utvonal, b))) {
-      return false;
+  const auto nyit = [&]() -> kimenet* {
+    if (!nyitva) {
+      nyitva = true;
+      if (cel.memoria != nullptr) {
+        memoriaba_nyit(k, *cel.memoria);
+      } else if ((nyitas_hibaja = kimenet_nyit(k, cel.utvonal, b))) {
+        return nullptr;
+      }
+      haladas_szakasz(szakasz::iras);
+      iro.kezd(k);
+      kimenet_tovabb(k, fej);
     }
-    haladas_szakasz(szakasz::iras);
-    iro.kezd(k);
-    sorokkal = iro.fejet_ir(k, nevek);
-    return true;
+    return nyitas_hibaja ? nullptr : &k;
   };
-  std::vector<std::string_view> cellak, ki;
-  const hibauzenet h = lemezen_osszekapcsol(
-      tablak, b,
-      [&](std::string_view sor) {
-        if (!nyitva && !nyit()) return false;
-        if (!sorokkal) return true;
-        sort_bont(sor.data(), sor.data() + sor.size(), cellak);
-        rendezett_sor(cellak, sorrend, ki);
-        iro.sort_ir(k, ki.size(), [&](std::size_t i) { return ki[i]; });
-        ++haladas_eredmeny_sorai;
-        return !k.hibas;
-      },
-      figy, meresek);
+  // Every row holds a cell for each column, which ordering by name only reorders.
+  const sor_iro ir = [&](kimenet& ki, const std::vector<std::string_view>& cellak) {
+    if (sorokkal) iro.sort_ir(ki, sorrend.size(), [&](std::size_t i) { return cellak[sorrend[i]]; });
+  };
+  const hibauzenet h = lemezen_osszekapcsol(tablak, b, ir, nyit, figy, meresek);
   if (nyitas_hibaja) return nyitas_hibaja;
   if (h && !k.hibas) {
     if (nyitva) kimenet_elvet(k);
     return h;
   }
-  if (!nyitva && !nyit()) return nyitas_hibaja;
+  if (nyit() == nullptr) return nyitas_hibaja;
   hibauzenet z = kimenet_zar(k);
   if (cel.olvaso_nelkul != nullptr) *cel.olvaso_nelkul = k.olvaso_nelkul;
   return z;

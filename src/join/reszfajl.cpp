@@ -1,7 +1,10 @@
 // Records of the spill files and their merge by a heap of the files' next numbers.
 #include "join/reszfajl.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -43,6 +46,73 @@ bool rekordot_olvas(ideiglenes_olvaso& r, std::uint64_t& szam, std::string_view&
   }
   sor = ideiglenesbol_olvas(r, static_cast<std::size_t>(hossz));
   return sor.size() == hossz;
+}
+
+namespace {
+
+// Reads [hol, hol + n) of the file into szoveg from byte `ide` on.
+bool beolvas(const ideiglenes_fajl& f, std::uint64_t hol, std::size_t n, std::string& szoveg,
+             std::size_t ide, int& hiba_oka) {
+  szoveg.resize(ide + n);
+  while (n > 0) {
+    const ssize_t k = pread(*f.fd, szoveg.data() + ide, n, static_cast<off_t>(hol));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      hiba_oka = k < 0 ? errno : EIO;
+      return false;
+    }
+    ide += static_cast<std::size_t>(k);
+    hol += static_cast<std::uint64_t>(k);
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool rekordokat_betolt(const ideiglenes_fajl& f, std::uint64_t& hol, std::uint64_t korlat,
+                       std::string& szoveg, std::vector<std::uint64_t>& kezdet,
+                       std::vector<std::uint64_t>& szamok, int& hiba_oka) {
+  kezdet.clear();
+  szamok.clear();
+  szoveg.clear();
+  const std::uint64_t maradt = f.meret - hol;
+  if (maradt == 0) return true;
+  std::size_t n = static_cast<std::size_t>(std::min(maradt, std::max<std::uint64_t>(korlat, 64)));
+  if (!beolvas(f, hol, n, szoveg, 0, hiba_oka)) return false;
+  std::size_t p = 0;
+  for (;;) {
+    std::uint64_t szam = 0, hossz = 0;
+    std::size_t fej = rekord_feje;
+    if (szoveg.size() - p >= rekord_feje) {
+      std::uint32_t h;
+      std::memcpy(&szam, szoveg.data() + p, 8);
+      std::memcpy(&h, szoveg.data() + p + 8, 4);
+      hossz = h;
+      if (h == hosszu) {
+        fej += 8;
+        if (szoveg.size() - p >= fej) std::memcpy(&hossz, szoveg.data() + p + 12, 8);
+      }
+    }
+    const bool egesz = szoveg.size() - p >= fej && szoveg.size() - p - fej >= hossz;
+    if (!egesz) {
+      // The first record alone may be larger than the bound: it is read whole all the same.
+      if (!kezdet.empty() || p != 0) break;
+      const std::uint64_t kell =
+          szoveg.size() >= fej ? fej + hossz : std::min<std::uint64_t>(maradt, rekord_feje + 8);
+      if (!beolvas(f, hol + szoveg.size(), static_cast<std::size_t>(kell - szoveg.size()), szoveg,
+                   szoveg.size(), hiba_oka))
+        return false;
+      continue;
+    }
+    kezdet.push_back(p + fej);
+    szamok.push_back(szam);
+    p += fej + static_cast<std::size_t>(hossz);
+    if (p == szoveg.size() && hol + p == f.meret) break;
+  }
+  szoveg.resize(p);
+  hol += p;
+  return true;
 }
 
 bool osszefesul(const std::vector<const ideiglenes_fajl*>& fajlok, std::size_t puffer,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,14 @@ inline std::size_t rekord_fejhossza(std::uint64_t hossz) {
 /// The next record of the file, its text valid until the next read; false at the end or on a
 /// failed read (r.hiba_oka).
 bool rekordot_olvas(ideiglenes_olvaso& r, std::uint64_t& szam, std::string_view& sor);
+
+/// Reads whole records of `f` from byte `hol` on into `szoveg`, replacing it: as many as fit
+/// in about `korlat` bytes, at least one. Their rows' starts in `szoveg` go to `kezdet`, their
+/// numbers to `szamok`, and `hol` moves past them. False when a read failed (its errno in
+/// `hiba_oka`); none left at the end.
+bool rekordokat_betolt(const ideiglenes_fajl& f, std::uint64_t& hol, std::uint64_t korlat,
+                       std::string& szoveg, std::vector<std::uint64_t>& kezdet,
+                       std::vector<std::uint64_t>& szamok, int& hiba_oka);
 
 /// Merges files whose records each ascend by number into one stream ascending by number,
 /// records of equal numbers in the order of the files, handing each row's text to `sor` until it
