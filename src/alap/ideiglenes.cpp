@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,15 +20,14 @@ void lezar(int* fd) {
 }
 
 std::string mappa_hibaja(const std::string& mappa, int ok) {
-  const std::string nev = "\"" + kiirhato(mappa) + "\"";
   switch (ok) {
     case ENOENT:
     case ENOTDIR:
-      return "Nincs " + nev + " ideiglenes mappa!";
+      return "Nincs \"" + kiirhato(mappa) + "\" ideiglenes mappa!";
     case EACCES:
     case EPERM:
     case EROFS:
-      return "Az ideiglenes mappa (" + nev + ") nem irhato!";
+      return "Az ideiglenes mappa (\"" + kiirhato(mappa) + "\") nem irhato!";
     default:
       return ideiglenes_irasi_hiba(mappa, ok);
   }
@@ -36,14 +36,13 @@ std::string mappa_hibaja(const std::string& mappa, int ok) {
 }  // namespace
 
 std::string ideiglenes_irasi_hiba(const std::string& mappa, int ok) {
-  const std::string nev = "\"" + kiirhato(mappa) + "\"";
   switch (ok) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return "Megtelt az ideiglenes mappa (" + nev + ")!";
+      return "Megtelt az ideiglenes mappa (\"" + kiirhato(mappa) + "\")!";
     default:
-      return "Az ideiglenes mappa (" + nev + ") irasa nem sikerult!";
+      return "Az ideiglenes mappa (\"" + kiirhato(mappa) + "\") irasa nem sikerult!";
   }
 }
 
@@ -109,8 +108,8 @@ void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std:
   r.hiba_oka = 0;
 }
 
-std::string_view ideiglenesbol_olvas(ideiglenes_olvaso& r, std::size_t n) {
-  if (r.puffer.size() - r.eleje < n) {
+std::string_view ideiglenesbol_tolt(ideiglenes_olvaso& r, std::size_t n) {
+  {
     r.puffer.erase(0, r.eleje);
     r.eleje = 0;
     const std::size_t kell = std::max(n, r.meret);

@@ -56,6 +56,14 @@ struct ideiglenes_olvaso {
 
 void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std::size_t puffer);
 
+/// ideiglenesbol_olvas where the buffer holds fewer than `n` bytes: refills it.
+std::string_view ideiglenesbol_tolt(ideiglenes_olvaso& r, std::size_t n);
+
 /// The next `n` bytes of the file, valid until the next call; fewer only at its end or when a
 /// read failed (hiba_oka).
-std::string_view ideiglenesbol_olvas(ideiglenes_olvaso& r, std::size_t n);
+inline std::string_view ideiglenesbol_olvas(ideiglenes_olvaso& r, std::size_t n) {
+  if (r.puffer.size() - r.eleje < n) return ideiglenesbol_tolt(r, n);
+  const std::string_view v(r.puffer.data() + r.eleje, n);
+  r.eleje += n;
+  return v;
+}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -370,10 +371,10 @@ std::size_t resze(const std::vector<std::string_view>& cellak, const std::vector
 }
 
 // The part of each row of `d` by its key at `poz`, on the workers.
-std::vector<std::uint16_t> reszeit(const sortar& d, const std::vector<std::size_t>& poz,
-                                   std::size_t reszek, const beallitasok& b) {
+std::vector<std::uint8_t> reszeit(const sortar& d, const std::vector<std::size_t>& poz,
+                                  std::size_t reszek, const beallitasok& b) {
   const std::size_t n = sorok_szama(d), darab = 16384;
-  std::vector<std::uint16_t> ki(n);
+  std::vector<std::uint8_t> ki(n);
   const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
   parhuzamosan(b.szalak, (n + darab - 1) / darab, [&](std::size_t c) {
     std::vector<std::string_view> cellak;
@@ -384,7 +385,7 @@ std::vector<std::uint16_t> reszeit(const sortar& d, const std::vector<std::size_
           cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
           return cellak.size() < kell;
         });
-      ki[i] = static_cast<std::uint16_t>(resze(cellak, poz, reszek));
+      ki[i] = static_cast<std::uint8_t>(resze(cellak, poz, reszek));
     }
   });
   return ki;
@@ -398,8 +399,12 @@ struct reszelt_lepes final : fokozat {
   const lepes& lp;
   atadas ki;
   std::size_t reszek;
-  std::vector<ideiglenes_fajl> bal_fajlok, jobb_fajlok, eredmenyek;
+  std::vector<ideiglenes_fajl> bal_fajlok, jobb_fajlok;
+  std::deque<ideiglenes_fajl> eredmenyek;
+  std::vector<std::vector<const ideiglenes_fajl*>> futasai;  // per part, its blocks' results
   std::vector<ideiglenes_iro> irok;
+  ideiglenes_fajl sorrend;  // the part of each left row, a byte each
+  ideiglenes_iro sorrend_iro;
   std::vector<std::string_view> cellak;
   std::uint64_t sorszam = 0;
   std::uint64_t par_keret;
@@ -418,7 +423,17 @@ struct reszelt_lepes final : fokozat {
     }
     return true;
   }
+  bool balt_nyit() {
+    if (f.hiba || !fajlokat_nyit(bal_fajlok) || !f.nyit(sorrend)) return false;
+    ideiglenes_iro_nyit(sorrend_iro, sorrend, mib);
+    return true;
+  }
   bool fajlokat_zar() {
+    if (sorrend_iro.f != nullptr) {
+      ideiglenes_urit(sorrend_iro);
+      if (!f.rendben(sorrend_iro)) return false;
+      sorrend_iro = {};
+    }
     for (ideiglenes_iro& w : irok) {
       ideiglenes_urit(w);
       if (!f.rendben(w)) return false;
@@ -428,30 +443,36 @@ struct reszelt_lepes final : fokozat {
     return true;
   }
   bool sor(std::string_view s) override {
-    if (irok.empty() && (f.hiba || !fajlokat_nyit(bal_fajlok))) return false;
+    if (irok.empty() && !balt_nyit()) return false;
     sort_bont(s.data(), s.data() + s.size(), cellak);
-    ideiglenes_iro& w = irok[resze(cellak, lp.terv.bal_poz, reszek)];
-    rekordot_ir(w, sorszam++, s);
-    return w.hiba_oka == 0 || f.rendben(w);
+    const std::size_t p = resze(cellak, lp.terv.bal_poz, reszek);
+    const char c = static_cast<char>(p);
+    ideiglenesbe_ir(sorrend_iro, {&c, 1});
+    rekordot_ir(irok[p], sorszam++, s);
+    return (irok[p].hiba_oka == 0 && sorrend_iro.hiba_oka == 0) ||
+           (f.rendben(irok[p]) && f.rendben(sorrend_iro));
   }
   // The rows of a piece read, each into its part, the parts found on the workers.
-  void darabot_oszt(const tabla& d, const std::vector<std::size_t>& poz, std::uint64_t& szam) {
-    const std::vector<std::uint16_t> reszei = reszeit(d.sorok, poz, reszek, f.b);
+  void darabot_oszt(const tabla& d, const std::vector<std::size_t>& poz, std::uint64_t& szam,
+                    bool bal) {
+    const std::vector<std::uint8_t> reszei = reszeit(d.sorok, poz, reszek, f.b);
+    if (bal) ideiglenesbe_ir(sorrend_iro, {reinterpret_cast<const char*>(reszei.data()), reszei.size()});
     for (std::size_t i = 0; i < reszei.size(); ++i) {
       const std::string_view s = sor_szovege(d.sorok, i);
       rekordot_ir(irok[reszei[i]], szam++, {s.data(), s.size() + 1});
     }
   }
   bool darab(const tabla& d) override {
-    if (irok.empty() && (f.hiba || !fajlokat_nyit(bal_fajlok))) return false;
-    darabot_oszt(d, lp.terv.bal_poz, sorszam);
-    return std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
+    if (irok.empty() && !balt_nyit()) return false;
+    darabot_oszt(d, lp.terv.bal_poz, sorszam, true);
+    return f.rendben(sorrend_iro) &&
+           std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
   }
   bool jobbat_oszt() {
     if (!fajlokat_nyit(jobb_fajlok)) return false;
     std::uint64_t n = 0;
     hibauzenet h = lp.jobb->olvas(f.k.darab, [&](const tabla& d) {
-      darabot_oszt(d, lp.terv.jobb_poz, n);
+      darabot_oszt(d, lp.terv.jobb_poz, n, false);
       return std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
     });
     if (h && !f.hiba) f.hiba = std::move(h);
@@ -482,6 +503,7 @@ struct reszelt_lepes final : fokozat {
   bool balt_illeszt(std::size_t p, const tabla& r, const join_terv& terv) {
     ideiglenes_fajl& eredmeny = eredmenyek.emplace_back();
     if (!f.nyit(eredmeny)) return false;
+    futasai[p].push_back(&eredmeny);
     ideiglenes_iro w;
     ideiglenes_iro_nyit(w, eredmeny, puffer());
     tabla bal;
@@ -507,9 +529,10 @@ struct reszelt_lepes final : fokozat {
   }
   bool vege() override {
     if (f.hiba) return false;
-    if (irok.empty() && !fajlokat_nyit(bal_fajlok)) return false;
+    if (irok.empty() && !balt_nyit()) return false;
     profil_pont("jobb reszekre");
     if (!fajlokat_zar() || !jobbat_oszt()) return false;
+    futasai.assign(reszek, {});
     profil_pont("reszek osszekapcsolasa");
     f.m.reszek += reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
@@ -520,14 +543,13 @@ struct reszelt_lepes final : fokozat {
       jobb_fajlok[p] = {};
     }
     profil_pont("osszefesules");
-    std::vector<const ideiglenes_fajl*> fajlok;
-    for (const ideiglenes_fajl& e : eredmenyek) fajlok.push_back(&e);
     const std::size_t olvaso_puffer =
-        kozott(f.k.fajlokra / std::max<std::size_t>(1, fajlok.size()), 16 * kib, mib);
+        kozott(f.k.fajlokra / std::max<std::size_t>(1, eredmenyek.size() + 1), 16 * kib, mib);
     int hiba_oka = 0;
-    const bool vegig =
-        osszefesul(fajlok, olvaso_puffer, ki.bajtok, hiba_oka);
+    const bool vegig = sorrendben_fesul(sorrend, futasai, olvaso_puffer, ki.bajtok, hiba_oka);
     eredmenyek.clear();
+    futasai.clear();
+    sorrend = {};
     if (!vegig) return f.olvasva(hiba_oka) && false;
     return ki.tovabb.vege();
   }
@@ -583,7 +605,7 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
     } else {
       const std::uint64_t meret = lp.jobb->meret != 0 ? lp.jobb->meret : std::uint64_t{1} << 36;
       const std::uint64_t kell = tartott_meret(meret, meret / 16);
-      const auto reszek = static_cast<std::size_t>(kozott((kell + par_keret - 1) / par_keret, 1, 256));
+      const auto reszek = static_cast<std::size_t>(kozott((kell + par_keret - 1) / par_keret, 1, 255));
       fokozatok.push_back(std::make_unique<reszelt_lepes>(f, lp, std::move(a), reszek, par_keret));
       kovetkezo = fokozatok.back().get();
     }

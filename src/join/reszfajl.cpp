@@ -115,41 +115,45 @@ bool rekordokat_betolt(const ideiglenes_fajl& f, std::uint64_t& hol, std::uint64
   return true;
 }
 
-bool osszefesul(const std::vector<const ideiglenes_fajl*>& fajlok, std::size_t puffer,
-                const std::function<bool(std::string_view)>& sor, int& hiba_oka) {
-  struct fej {
+bool sorrendben_fesul(const ideiglenes_fajl& sorrend,
+                      const std::vector<std::vector<const ideiglenes_fajl*>>& futasai,
+                      std::size_t puffer, const std::function<bool(std::string_view)>& sor,
+                      int& hiba_oka) {
+  struct futas {
     ideiglenes_olvaso r;
     std::uint64_t szam = 0;
     std::string_view sor;
+    bool van = false;
   };
-  std::vector<fej> fejek(fajlok.size());
-  std::vector<std::size_t> kupac;  // the files with a record left, the least number on top
-  for (std::size_t i = 0; i < fajlok.size(); ++i) {
-    ideiglenes_olvaso_nyit(fejek[i].r, *fajlok[i], puffer);
-    if (rekordot_olvas(fejek[i].r, fejek[i].szam, fejek[i].sor)) kupac.push_back(i);
-    if (fejek[i].r.hiba_oka != 0) {
-      hiba_oka = fejek[i].r.hiba_oka;
-      return false;
+  std::vector<std::vector<futas>> reszek(futasai.size());
+  for (std::size_t p = 0; p < futasai.size(); ++p) {
+    reszek[p].resize(futasai[p].size());
+    for (std::size_t i = 0; i < futasai[p].size(); ++i) {
+      futas& f = reszek[p][i];
+      ideiglenes_olvaso_nyit(f.r, *futasai[p][i], puffer);
+      f.van = rekordot_olvas(f.r, f.szam, f.sor);
+      if (f.r.hiba_oka != 0) {
+        hiba_oka = f.r.hiba_oka;
+        return false;
+      }
     }
   }
-  // std::*_heap keeps the greatest on top: "greater" is the later record.
-  const auto kesobbi = [&](std::size_t a, std::size_t b) {
-    return fejek[a].szam != fejek[b].szam ? fejek[a].szam > fejek[b].szam : a > b;
-  };
-  std::make_heap(kupac.begin(), kupac.end(), kesobbi);
-  while (!kupac.empty()) {
-    std::pop_heap(kupac.begin(), kupac.end(), kesobbi);
-    fej& f = fejek[kupac.back()];
-    if (!sor(f.sor)) return false;
-    if (rekordot_olvas(f.r, f.szam, f.sor)) {
-      std::push_heap(kupac.begin(), kupac.end(), kesobbi);
-    } else {
-      kupac.pop_back();
-    }
-    if (f.r.hiba_oka != 0) {
-      hiba_oka = f.r.hiba_oka;
-      return false;
+  ideiglenes_olvaso s;
+  ideiglenes_olvaso_nyit(s, sorrend, puffer);
+  std::uint64_t bal = 0;
+  for (std::string_view db; !(db = ideiglenesbol_olvas(s, puffer)).empty();) {
+    for (const char c : db) {
+      for (futas& f : reszek[static_cast<unsigned char>(c)]) {
+        for (; f.van && f.szam == bal; f.van = rekordot_olvas(f.r, f.szam, f.sor))
+          if (!sor(f.sor)) return false;
+        if (f.r.hiba_oka != 0) {
+          hiba_oka = f.r.hiba_oka;
+          return false;
+        }
+      }
+      ++bal;
     }
   }
-  return true;
+  hiba_oka = s.hiba_oka;
+  return hiba_oka == 0;
 }

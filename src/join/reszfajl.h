@@ -39,9 +39,13 @@ bool rekordokat_betolt(const ideiglenes_fajl& f, std::uint64_t& hol, std::uint64
                        std::string& szoveg, std::vector<std::uint64_t>& kezdet,
                        std::vector<std::uint64_t>& szamok, int& hiba_oka);
 
-/// Merges files whose records each ascend by number into one stream ascending by number,
-/// records of equal numbers in the order of the files, handing each row's text to `sor` until it
-/// returns false; reads through buffers of `puffer` bytes. False when a read failed (errno in
-/// `hiba_oka`) or `sor` stopped it.
-bool osszefesul(const std::vector<const ideiglenes_fajl*>& fajlok, std::size_t puffer,
-                const std::function<bool(std::string_view)>& sor, int& hiba_oka);
+/// The results of a step's parts merged back into the order of its left rows: `sorrend` holds
+/// each left row's part, a byte per row in order, and `futasai[p]` the files of part p, one
+/// per block of its right rows, whose records each ascend by left row. Each row's records are
+/// handed to `sor`, those of an earlier block first, until it returns false; the files are
+/// read through buffers of `puffer` bytes. False when a read failed (its errno in `hiba_oka`)
+/// or `sor` stopped it.
+bool sorrendben_fesul(const ideiglenes_fajl& sorrend,
+                      const std::vector<std::vector<const ideiglenes_fajl*>>& futasai,
+                      std::size_t puffer, const std::function<bool(std::string_view)>& sor,
+                      int& hiba_oka);
