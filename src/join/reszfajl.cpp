@@ -1,4 +1,5 @@
-// Records of the spill files and their merge by a heap of the files' next numbers.
+// Records of the spill files, read one by one or a block at a time, and the merge of a
+// step's parts led by the part of each left row.
 #include "join/reszfajl.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the spilling join's files: a row's text under a number (a left row's place
 // in its step, or a right row's in its table), written and read back in order, and the merge
-// of several files of rows ascending by number into one stream.
+// of a step's parts back into the order of its left rows.
 
 #include <cstddef>
 #include <cstdint>
