@@ -45,8 +45,8 @@ struct keretek {
 keretek keretet_oszt(const beallitasok& b) {
   const std::uint64_t k = b.memoria_keret != 0 ? b.memoria_keret : std::uint64_t{1} << 40;
   const std::uint64_t szalak = szalak_szama(b.szalak);
-  return {k, kozott(k / 16, 64 * kib, 16 * mib), k / 8,
-          kozott(k / (16 * szalak), 16 * kib, 4 * mib)};
+  // The floors matter only to budgets far below any a run is given, such as the tests'.
+  return {k, kozott(k / 16, kib, 16 * mib), k / 8, kozott(k / (16 * szalak), 256, 4 * mib)};
 }
 
 // A right table held in memory costs about its text again in row starts, slots and groups.
@@ -412,7 +412,7 @@ struct reszelt_lepes final : fokozat {
   reszelt_lepes(futas& fu, const lepes& l, atadas a, std::size_t db, std::uint64_t keret)
       : f(fu), lp(l), ki(std::move(a)), reszek(db), par_keret(keret) {}
 
-  std::size_t puffer() const { return kozott(f.k.fajlokra / reszek, 16 * kib, mib); }
+  std::size_t puffer() const { return kozott(f.k.fajlokra / reszek, 4 * kib, mib); }
 
   bool fajlokat_nyit(std::vector<ideiglenes_fajl>& fajlok) {
     fajlok.assign(reszek, {});
@@ -486,7 +486,7 @@ struct reszelt_lepes final : fokozat {
     std::size_t blokkok = 0;
     int hiba_oka = 0;
     // A row held costs its text and about as much again, and some words in the index.
-    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 64 * kib);
+    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 256);
     for (std::uint64_t hol = 0; hol < jobb_fajlok[p].meret;) {
       gyujtest_urit(r);
       if (!rekordokat_betolt(jobb_fajlok[p], hol, szoveg_kerete, *r.sorok.tar, r.sorok.kezdet,
@@ -544,7 +544,7 @@ struct reszelt_lepes final : fokozat {
     }
     profil_pont("osszefesules");
     const std::size_t olvaso_puffer =
-        kozott(f.k.fajlokra / std::max<std::size_t>(1, eredmenyek.size() + 1), 16 * kib, mib);
+        kozott(f.k.fajlokra / std::max<std::size_t>(1, eredmenyek.size() + 1), 4 * kib, mib);
     int hiba_oka = 0;
     const bool vegig = sorrendben_fesul(sorrend, futasai, olvaso_puffer, ki.bajtok, hiba_oka);
     eredmenyek.clear();
@@ -588,7 +588,7 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
     tartott += tartando[i];
   }
   const std::uint64_t par_keret =
-      std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, mib);
+      std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, kib);
   for (std::size_t i = lepesek.size(); i-- > 0;) {
     const lepes& lp = lepesek[i];
     fokozat& tovabb = *kovetkezo;

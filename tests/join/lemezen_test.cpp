@@ -1,0 +1,181 @@
+#include "join/lemezen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "join/osszekapcsolas.h"
+#include "referencia.h"
+
+namespace {
+
+// A writer of no form at all: each row a line, its cells between '|'.
+struct vonalas_iro {
+  void kezd(kimenet& k) const { nyersen_ir(k, "kezd\n"); }
+  bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
+    for (const std::string& n : nevek) {
+      nyersen_ir(k, "|");
+      nyersen_ir(k, n);
+    }
+    nyersen_ir(k, "\n");
+    return true;
+  }
+  template <class Cella>
+  void sort_ir(kimenet& k, std::size_t db, Cella&& cella) const {
+    for (std::size_t i = 0; i < db; ++i) {
+      nyersen_ir(k, "|");
+      nyersen_ir(k, cella(i));
+    }
+    nyersen_ir(k, "\n");
+  }
+};
+
+std::string ideiglenes_mappa() {
+  const char* m = std::getenv("TMPDIR");
+  return m != nullptr && *m != '\0' ? m : "/tmp";
+}
+
+// A table handed out `darab_sorai` rows a piece, as a file read a piece at a time; `meret`
+// is the size the join is told it has.
+folyo_tabla folyova(const tabla& t, std::size_t darab_sorai, std::uint64_t meret) {
+  folyo_tabla f;
+  f.nev = t.nev;
+  f.oszlopok = t.oszlopok;
+  f.meret = meret;
+  f.olvas = [&t, darab_sorai](std::size_t, const std::function<bool(const tabla&)>& darab) {
+    tabla d;
+    d.nev = t.nev;
+    d.oszlopok = t.oszlopok;
+    if (!darab(d)) return hibauzenet{};
+    std::vector<std::string> cellak;
+    std::vector<std::string_view> nezet;
+    for (std::size_t i = 0; i < sorok_szama(t.sorok);) {
+      d.sorok = sortar{};
+      for (std::size_t j = 0; j < darab_sorai && i < sorok_szama(t.sorok); ++j, ++i) {
+        cellak = sor_cellai(t.sorok, i);
+        nezet.assign(cellak.begin(), cellak.end());
+        sor_hozzaad(d.sorok, nezet);
+      }
+      if (!darab(d)) break;
+    }
+    return hibauzenet{};
+  };
+  return f;
+}
+
+struct kimenetel {
+  hibauzenet uzenet;
+  std::string bajtok;
+};
+
+kimenetel memoriaban(const std::vector<tabla>& tablak) {
+  kimenetel k;
+  kimenet_cel cel;
+  cel.memoria = &k.bajtok;
+  std::vector<std::string> lista;
+  for (const tabla& t : tablak) lista.push_back(t.nev);
+  k.uzenet = osszekapcsol(lista, tablak, cel, vonalas_iro{}, beallitasok{});
+  return k;
+}
+
+kimenetel lemezen(const std::vector<folyo_tabla>& folyok, const beallitasok& b,
+                  lemezen_meresek& m) {
+  kimenetel k;
+  kimenet_cel cel;
+  cel.memoria = &k.bajtok;
+  k.uzenet = lemezen_osszekapcsol_es_ir(folyok, cel, vonalas_iro{}, b, nullptr, &m);
+  return k;
+}
+
+// Random tables whose rows hold exactly their headers' cells, at least one column each, a
+// few cell values so that keys repeat, and now and then one value in most rows (skew).
+std::vector<tabla> veletlen_tablak(std::mt19937& v) {
+  const std::size_t db = 1 + v() % 4;
+  std::vector<tabla> tablak;
+  for (std::size_t i = 0; i < db; ++i) {
+    egyszeru_tabla e;
+    do e = veletlen_tabla(v, 4, v() % 3 == 0 ? 60 : 12, 0, true);
+    while (e.oszlopok.empty());
+    if (v() % 4 == 0)
+      for (auto& sor : e.sorok)
+        if (v() % 4 != 0) sor[0] = "s";
+    tablak.push_back(tablava("T" + std::to_string(i), e));
+  }
+  return tablak;
+}
+
+// The spilling join against the join in memory on random chains: products, duplicates,
+// skewed keys, empty tables; budgets so small that steps are cut into many parts and right
+// parts joined in several blocks, with one and with four threads.
+TEST(Lemezen, AgreesWithTheJoinInMemoryByteForByte) {
+  std::mt19937 v(20261217);
+  lemezen_meresek osszes;
+  for (int kor = 0; kor < 600; ++kor) {
+    const std::vector<tabla> tablak = veletlen_tablak(v);
+    const kimenetel vart = memoriaban(tablak);
+    ASSERT_FALSE(vart.uzenet) << *vart.uzenet;
+    std::vector<folyo_tabla> folyok;
+    for (const tabla& t : tablak) {
+      const std::uint64_t meret = t.sorok.tar->size();
+      folyok.push_back(folyova(t, 1 + v() % 7, v() % 2 == 0 ? meret : meret * 1000));
+    }
+    beallitasok b;
+    b.ideiglenes_mappa = ideiglenes_mappa();
+    b.memoria_keret = std::uint64_t{1} << (10 + v() % 8);
+    b.szalak = v() % 2 == 0 ? 1 : 4;
+    b.lanc_darab_sorai = 1 + v() % 5;
+    lemezen_meresek m;
+    const kimenetel kapott = lemezen(folyok, b, m);
+    ASSERT_FALSE(kapott.uzenet) << *kapott.uzenet;
+    ASSERT_EQ(kapott.bajtok, vart.bajtok) << "round " << kor << ", budget " << b.memoria_keret;
+    osszes.reszek += m.reszek;
+    osszes.blokkok += m.blokkok;
+    osszes.memoriaban += m.memoriaban;
+  }
+  // Every way through was taken.
+  EXPECT_GT(osszes.reszek, 0u);
+  EXPECT_GT(osszes.blokkok, 0u);
+  EXPECT_GT(osszes.memoriaban, 0u);
+}
+
+// One key in every row on both sides: the right part is far larger than a block, so every
+// left row meets its matches across many blocks, which must still come in right-row order.
+TEST(Lemezen, OneKeyEverywhereIsJoinedBlockByBlockInOrder) {
+  egyszeru_tabla a{{"k", "x"}, {}}, c{{"k", "y"}, {}};
+  for (int i = 0; i < 40; ++i) a.sorok.push_back({"s", std::to_string(i)});
+  for (int i = 0; i < 300; ++i) c.sorok.push_back({"s", std::to_string(1000 + i)});
+  const std::vector<tabla> tablak{tablava("A", a), tablava("C", c)};
+  for (const std::size_t szalak : {1u, 4u}) {
+    beallitasok b;
+    b.ideiglenes_mappa = ideiglenes_mappa();
+    b.memoria_keret = 4096;
+    b.szalak = szalak;
+    b.lanc_darab_sorai = 3;
+    lemezen_meresek m;
+    const std::vector<folyo_tabla> folyok{folyova(tablak[0], 5, 1 << 20),
+                                          folyova(tablak[1], 5, 1 << 20)};
+    const kimenetel kapott = lemezen(folyok, b, m);
+    ASSERT_FALSE(kapott.uzenet);
+    EXPECT_EQ(kapott.bajtok, memoriaban(tablak).bajtok);
+    EXPECT_GT(m.blokkok, 0u);
+  }
+}
+
+TEST(Lemezen, AMissingTemporaryFolderIsNamed) {
+  egyszeru_tabla a{{"k"}, {{"1"}, {"2"}}};
+  const std::vector<tabla> tablak{tablava("A", a), tablava("B", a)};
+  beallitasok b;
+  b.ideiglenes_mappa = ideiglenes_mappa() + "/nincs-ilyen-mappa-sehol";
+  b.memoria_keret = 4096;
+  lemezen_meresek m;
+  const kimenetel kapott =
+      lemezen({folyova(tablak[0], 1, 1 << 30), folyova(tablak[1], 1, 1 << 30)}, b, m);
+  ASSERT_TRUE(kapott.uzenet);
+  EXPECT_EQ(*kapott.uzenet, "Nincs \"" + b.ideiglenes_mappa + "\" ideiglenes mappa!");
+  EXPECT_EQ(kapott.bajtok, "");
+}
+
+}  // namespace
