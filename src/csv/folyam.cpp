@@ -47,6 +47,7 @@ hibauzenet csv_darabonkent_olvas(const std::string& utvonal, char d, std::size_t
     std::uint64_t kovetkezo_sora = 0;
     if (be.vege) {
       vedett = sortorest_zar(s, eleje);
+      vag = s.size();
     } else {
       const std::vector<csv_tartomany> tr =
           csv_tartomanyokra_vag(s.data(), s.size(), d, eleje, sora, vagas);
