@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 struct beallitasok {
   // Workers: 0 takes TABLAJOIN_SZALAK or the machine's cores (see szalak_szama).
@@ -49,4 +50,9 @@ struct beallitasok {
   // An output file is written without a name until it is complete; false takes the way of
   // file systems without such files, a temporary file beside the output.
   bool nevtelen_fajllal = true;
+
+  // Memory: the bytes the run may hold, 0 for no limit (the driver sets the default), and the
+  // folder where spill files go.
+  std::uint64_t memoria_keret = 0;
+  std::string ideiglenes_mappa = "/tmp";
 };
