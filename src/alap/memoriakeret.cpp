@@ -5,6 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -130,12 +134,12 @@ std::uint64_t rezidens_keret(std::uint64_t korlat) {
   return kivon(korlat, std::max(32 * mib, korlat / 20));
 }
 
-// What a limit on the address space leaves: reservations that are never touched count there.
-std::uint64_t cimteres_keret(std::uint64_t korlat, std::size_t szalak) {
-  const std::uint64_t szalankent = 8 * mib + 64 * mib;
-  // No run has a million threads; the bound only keeps the product from overflowing.
-  const std::uint64_t tartalek =
-      64 * mib + std::min<std::uint64_t>(szalak, std::uint64_t{1} << 20) * szalankent;
+// What a limit on the address space leaves: reservations that are never touched count there,
+// each thread's stack and the arenas'.
+std::uint64_t cimteres_keret(std::uint64_t korlat, std::size_t szalak, std::size_t arenak) {
+  // No run has a million threads; the bound only keeps the products from overflowing.
+  const auto db = [](std::size_t n) { return std::min<std::uint64_t>(n, std::uint64_t{1} << 20); };
+  const std::uint64_t tartalek = 64 * mib + db(szalak) * 8 * mib + db(arenak) * 64 * mib;
   return std::max(kivon(korlat, tartalek), korlat / 2);
 }
 
@@ -197,12 +201,34 @@ memoriakorlatok korlatokat_olvas(const std::string& gyoker) {
   return k;
 }
 
+std::size_t arenak_szama(std::optional<std::uint64_t> cim_ter, std::size_t szalak) {
+  const std::size_t legfeljebb = std::max<std::size_t>(szalak, 1);
+  if (!cim_ter) return legfeljebb;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(*cim_ter / (512 * mib), 1, legfeljebb));
+}
+
+void arenakat_korlatoz(const memoriakorlatok& k, std::size_t szalak) {
+#if defined(__GLIBC__)
+  if (k.cim_ter) {
+    const std::size_t arenak = std::min<std::size_t>(arenak_szama(k.cim_ter, szalak), 1 << 16);
+    // Refused, the run still runs, only with more of the limit reserved.
+    mallopt(M_ARENA_MAX, static_cast<int>(arenak));
+  }
+#else
+  static_cast<void>(k);
+  static_cast<void>(szalak);
+#endif
+}
+
 std::uint64_t alap_memoriakeret(const memoriakorlatok& k, std::size_t szalak) {
   std::optional<std::uint64_t> keret;
   for (const std::optional<std::uint64_t>& l : {k.cgroup, k.elerheto})
     if (l) legkisebbet_tart(keret, rezidens_keret(*l));
-  for (const std::optional<std::uint64_t>& l : {k.cim_ter, k.adat})
-    if (l) legkisebbet_tart(keret, cimteres_keret(*l, szalak));
+  // Only the address space holds the arenas' reservations; the data limit counts what of them
+  // is used, up to all of each thread's arena.
+  if (k.cim_ter)
+    legkisebbet_tart(keret, cimteres_keret(*k.cim_ter, szalak, arenak_szama(k.cim_ter, szalak)));
+  if (k.adat) legkisebbet_tart(keret, cimteres_keret(*k.adat, szalak, szalak));
   if (!keret) {
     if (k.fizikai == 0) return 0;
     keret = rezidens_keret(k.fizikai);

@@ -40,12 +40,24 @@ memoriakorlatok fajlok_korlatai(const std::string& gyoker);
 /// where RLIM_INFINITY).
 memoriakorlatok korlatokat_olvas(const std::string& gyoker);
 
+/// The malloc arenas that glibc may make for a run of `szalak` threads: one a thread, but under
+/// an address-space limit one per 512 MiB of it (at least one, at most one a thread), since
+/// each arena reserves 64 MiB of address space whether it is used or not, and an arena for each
+/// of 16 threads would take 1 GiB of the limit, for data that fit in a quarter of it.
+std::size_t arenak_szama(std::optional<std::uint64_t> cim_ter, std::size_t szalak);
+
+/// Keeps glibc to arenak_szama(k.cim_ter, szalak) arenas where an address-space limit is set
+/// (mallopt M_ARENA_MAX): fewer arenas make the threads share them, which only a run under
+/// such a limit pays for. Nothing elsewhere, nor outside glibc.
+void arenakat_korlatoz(const memoriakorlatok& k, std::size_t szalak);
+
 /// The most bytes a run of `szalak` threads should hold by default: the smallest of the
 /// limits, each less its margin, else the physical memory less its margin, but never below
 /// 16 MiB; 0 (no limit) where not even the physical memory is known.
 /// A limit on resident memory (cgroup, MemAvailable, physical memory) keeps back
 /// max(32 MiB, 5 %): the binary, the buffers of input and output, what the allocator keeps
-/// unused. A limit on the address space (RLIMIT_AS, RLIMIT_DATA) counts what is reserved and
-/// never touched too: 64 MiB plus, per thread, its 8 MiB stack and the 64 MiB that glibc
-/// reserves for a malloc arena of its own; half of such a limit always stays.
+/// unused. A limit on the address space counts what is reserved and never touched too: 64 MiB,
+/// and per thread its stack (8 MiB, the usual `ulimit -s`); RLIMIT_AS also 64 MiB for each
+/// arena of arenak_szama, RLIMIT_DATA 64 MiB for each thread's arena. Half of an
+/// address-space limit always stays.
 std::uint64_t alap_memoriakeret(const memoriakorlatok& k, std::size_t szalak);

@@ -232,13 +232,19 @@ TEST(Memoriakeret, TheDefaultIsTheSmallestLimitLessItsMargin) {
        368 * mib},
       {"the cgroup below MemAvailable", korlatok(nincs, nincs, gib, 8 * gib, 16 * gib), 4,
        gib - gib / 20},
-      // Address-space limits keep back 64 MiB and 72 MiB a thread, and half of them stays.
-      {"ulimit -v", korlatok(4 * gib, nincs, nincs, 8 * gib, 16 * gib), 4,
-       4 * gib - 64 * mib - 4 * 72 * mib},
+      // Address-space limits keep back 64 MiB, 8 MiB a thread and 64 MiB an arena, and half
+      // of them stays.
+      {"ulimit -v, an arena a thread", korlatok(4 * gib, nincs, nincs, 8 * gib, 16 * gib), 4,
+       4 * gib - 64 * mib - 4 * 8 * mib - 4 * 64 * mib},
       {"more threads leave less", korlatok(4 * gib, nincs, nincs, 8 * gib, 16 * gib), 8,
-       4 * gib - 64 * mib - 8 * 72 * mib},
-      {"half of a tight ulimit -v stays", korlatok(gib, nincs, nincs, 8 * gib, 16 * gib), 16,
-       512 * mib},
+       4 * gib - 64 * mib - 8 * 8 * mib - 8 * 64 * mib},
+      {"16 threads under 1 GiB share two arenas", korlatok(gib, nincs, nincs, 8 * gib, 16 * gib),
+       16, gib - 64 * mib - 16 * 8 * mib - 2 * 64 * mib},
+      {"half of a tight ulimit -v stays", korlatok(200 * mib, nincs, nincs, 8 * gib, 16 * gib), 16,
+       100 * mib},
+      {"RLIMIT_DATA counts an arena for each thread",
+       korlatok(nincs, gib, nincs, 8 * gib, 16 * gib), 4,
+       gib - 64 * mib - 4 * 8 * mib - 4 * 64 * mib},
       {"RLIMIT_DATA below RLIMIT_AS", korlatok(3 * gib, 2 * gib, nincs, 8 * gib, 16 * gib), 1,
        2 * gib - 136 * mib},
       {"a resident limit below an address-space one",
@@ -250,6 +256,16 @@ TEST(Memoriakeret, TheDefaultIsTheSmallestLimitLessItsMargin) {
        0},
   };
   for (const keret_eset& e : esetek) EXPECT_EQ(alap_memoriakeret(e.k, e.szalak), e.vart) << e.mit;
+}
+
+TEST(Memoriakeret, AnAddressSpaceLimitLeavesAnArenaPer512MiBOfIt) {
+  const std::optional<std::uint64_t> nincs;
+  const std::vector<std::tuple<std::optional<std::uint64_t>, std::size_t, std::size_t>> esetek = {
+      {nincs, 16, 16}, {nincs, 0, 1},     {gib, 16, 2},      {300 * mib, 16, 1},
+      {8 * gib, 4, 4}, {8 * gib, 32, 16}, {511 * mib, 1, 1}, {1023 * mib, 16, 1},
+  };
+  for (const auto& [cim_ter, szalak, vart] : esetek)
+    EXPECT_EQ(arenak_szama(cim_ter, szalak), vart) << cim_ter.value_or(0) << " " << szalak;
 }
 
 }  // namespace
