@@ -55,6 +55,15 @@ std::optional<std::uint64_t> meminfo_erteke(std::string_view meminfo, std::strin
   return std::nullopt;
 }
 
+// MemTotal of meminfo, or where it does not tell the pages that sysconf counts.
+std::uint64_t meminfo_fizikai(std::string_view meminfo) {
+  if (const std::optional<std::uint64_t> n = meminfo_erteke(meminfo, "MemTotal")) return *n;
+  const long lapok = ::sysconf(_SC_PHYS_PAGES);
+  const long lapmeret = ::sysconf(_SC_PAGESIZE);
+  if (lapok <= 0 || lapmeret <= 0) return 0;
+  return static_cast<std::uint64_t>(lapok) * static_cast<std::uint64_t>(lapmeret);
+}
+
 // A cgroup's limit file: a number of bytes, or "max" (v2) or a huge number (v1) for none.
 std::optional<std::uint64_t> cgroup_korlatja(const std::string& ut) {
   const std::optional<std::string> szoveg = fajlt_olvas(ut);
@@ -177,20 +186,15 @@ std::optional<std::uint64_t> meretet_olvas(std::string_view szoveg, std::uint64_
 }
 
 std::uint64_t fizikai_memoria(const std::string& gyoker) {
-  if (const std::optional<std::string> meminfo = fajlt_olvas(gyoker + "/proc/meminfo"))
-    if (const std::optional<std::uint64_t> n = meminfo_erteke(*meminfo, "MemTotal")) return *n;
-  const long lapok = ::sysconf(_SC_PHYS_PAGES);
-  const long lapmeret = ::sysconf(_SC_PAGESIZE);
-  if (lapok <= 0 || lapmeret <= 0) return 0;
-  return static_cast<std::uint64_t>(lapok) * static_cast<std::uint64_t>(lapmeret);
+  return meminfo_fizikai(fajlt_olvas(gyoker + "/proc/meminfo").value_or(""));
 }
 
 memoriakorlatok fajlok_korlatai(const std::string& gyoker) {
   memoriakorlatok k;
   k.cgroup = cgroup_korlat(gyoker);
-  if (const std::optional<std::string> meminfo = fajlt_olvas(gyoker + "/proc/meminfo"))
-    k.elerheto = meminfo_erteke(*meminfo, "MemAvailable");
-  k.fizikai = fizikai_memoria(gyoker);
+  const std::string meminfo = fajlt_olvas(gyoker + "/proc/meminfo").value_or("");
+  k.elerheto = meminfo_erteke(meminfo, "MemAvailable");
+  k.fizikai = meminfo_fizikai(meminfo);
   return k;
 }
 

@@ -42,8 +42,8 @@ memoriakorlatok korlatokat_olvas(const std::string& gyoker);
 
 /// The malloc arenas that glibc may make for a run of `szalak` threads: one a thread, but under
 /// an address-space limit one per 512 MiB of it (at least one, at most one a thread), since
-/// each arena reserves 64 MiB of address space whether it is used or not, and an arena for each
-/// of 16 threads would take 1 GiB of the limit, for data that fit in a quarter of it.
+/// each arena reserves 64 MiB of address space whether it is used or not: an arena for each of
+/// 16 threads would take 1 GiB of the limit.
 std::size_t arenak_szama(std::optional<std::uint64_t> cim_ter, std::size_t szalak);
 
 /// Keeps glibc to arenak_szama(k.cim_ter, szalak) arenas where an address-space limit is set
