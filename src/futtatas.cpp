@@ -14,6 +14,7 @@
 
 #include "alap/haladas.h"
 #include "alap/kimenet.h"
+#include "alap/memoriakeret.h"
 #include "alap/profil.h"
 #include "alap/szalak.h"
 #include "csv/futtatas.h"
@@ -142,6 +143,20 @@ futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmezte
   return kimenetele(cel, [&](const kimenet_cel& c) { return csv_futtat(p.csv, c, b, figy); });
 }
 
+// The run's settings: the defaults; the thread count TABLAJOIN_SZALAK's or the cores'; the
+// memory budget and the temporary folder as the command line and the environment have them,
+// else the budget that the system's limits leave for that many threads, and /tmp. Before any
+// worker starts, glibc is kept to the arenas that an address-space limit leaves room for.
+beallitasok futas_beallitasai(const parancs& p) {
+  beallitasok b;
+  const std::size_t szalak = szalak_szama(b.szalak);
+  const memoriakorlatok k = korlatokat_olvas("");
+  arenakat_korlatoz(k, szalak);
+  b.memoria_keret = p.memoria_keret ? *p.memoria_keret : alap_memoriakeret(k, szalak);
+  if (p.ideiglenes_mappa) b.ideiglenes_mappa = *p.ideiglenes_mappa;
+  return b;
+}
+
 // The output's reader has gone (a pipe into head): the run ends quietly, by the signal of a
 // closed pipe, as other tools of a pipeline do.
 [[noreturn]] void csovel_veget_er() {
@@ -167,7 +182,7 @@ int futtat(int argc, char** argv) {
   megszakitasra_takarit();
   haladas_indul();
   uzenet_fd = STDOUT_FILENO;
-  const parancs p = parancssort_olvas(argc, argv);
+  parancs p = parancssort_olvas(argc, argv);
   const bool futas = p.fajta == parancs_fajta::tablafajl || p.fajta == parancs_fajta::csv;
   if (futas) {
     // Output on standard output: the message must not land behind its last row, and the
@@ -177,13 +192,15 @@ int futtat(int argc, char** argv) {
   }
   figyelmeztetesek figy;
   figyelmeztetesek* const figy_ha = futas && figyelmeztet(p.kimenet) ? &figy : nullptr;
-  // The run's settings: the defaults; the thread count is TABLAJOIN_SZALAK's or the cores'.
-  const beallitasok b;
   futas_eredmeny e{2, p.uzenet};
-  // A thread count that the caller got wrong is a wrong call, before anything is read.
-  const std::optional<std::string> szalak_hiba = futas ? szalak_hibaja() : std::nullopt;
-  if (szalak_hiba) e = {2, *szalak_hiba};
-  switch (szalak_hiba ? parancs_fajta::hibas : p.fajta) {
+  // A thread count or a memory budget that the caller got wrong is a wrong call, before
+  // anything is read.
+  hibauzenet hiba = futas ? szalak_hibaja() : std::nullopt;
+  if (futas && !hiba)
+    hiba = kornyezetbol_kiegeszit(p, std::getenv("TABLAJOIN_MEMORIA"), std::getenv("TMPDIR"));
+  if (hiba) e = {2, *hiba};
+  const beallitasok b = futas && !hiba ? futas_beallitasai(p) : beallitasok{};
+  switch (hiba ? parancs_fajta::hibas : p.fajta) {
     case parancs_fajta::tablafajl:
       e = tablafajllal_futtat(p, b, figy_ha);
       break;

@@ -3,8 +3,11 @@
 #include "parancssor.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "alap/memoriakeret.h"
 #include "alap/uzenet.h"
 #include "verzio.h"
 
@@ -14,7 +17,8 @@ constexpr const char* hianyzo_parameter = "Hianyzo parameter!";
 
 constexpr const char* sugo =
     "Hasznalat: tablajoin BEMENET KIMENET\n"
-    "           tablajoin --csv [-o KIMENET] [-d JEL] [--] FAJL...\n"
+    "           tablajoin --csv [-o KIMENET] [-d JEL] [-S MERET] [-T MAPPA]\n"
+    "                     [--] FAJL...\n"
     "           tablajoin -h | --help | --version\n"
     "\n"
     "A BEMENET tablafajl join listajan szereplo tablakat balrol jobbra osszekapcsolja\n"
@@ -62,6 +66,10 @@ constexpr const char* sugo =
     "  -o, --output=KIMENET    a kimeneti fajl, ugyanazokkal a garanciakkal\n"
     "  -d, --delimiter=JEL     elvalaszto minden fajlhoz; '\\t' a tabulator. Alapbol\n"
     "                          vesszo, .tsv es .tab nevu fajlnal tabulator\n"
+    "  -S, --buffer-size=MERET\n"
+    "                          a memoriakeret (lasd lent)\n"
+    "  -T, --temporary-directory=MAPPA\n"
+    "                          az ideiglenes fajlok mappaja (lasd lent)\n"
     "  --                      a kapcsolok vege\n"
     "Idezett mezoben lehet elvalaszto, sortores es \"\" (egy idezojel); a szokozok\n"
     "megmaradnak.\n"
@@ -70,6 +78,13 @@ constexpr const char* sugo =
     "fejlec tabulatorral, pontosvesszovel vagy \"|\" jellel.\n"
     "\n"
     "  tablajoin --csv -o ki.csv airports.csv runways.csv\n"
+    "\n"
+    "A memoriakeret (-S MERET, vagy mindket alaknal TABLAJOIN_MEMORIA=MERET; a -S\n"
+    "erosebb) ennyi adatot enged a memoriaban; ami nem fer el, az ideiglenes\n"
+    "fajlokba kerul (-T MAPPA, kulonben TMPDIR, kulonben /tmp). MERET bajtszam,\n"
+    "utana K, M, G vagy T (1024 hatvanyai), b (bajt) vagy % (a fizikai memoria\n"
+    "szazaleka). Alapbol a rendszer korlatai (ulimit -v, cgroup, szabad memoria)\n"
+    "kozul a legkisebb, tartalekkal.\n"
     "\n"
     "Reszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n";
 
@@ -80,6 +95,19 @@ hibauzenet hatarolot_olvas(std::string_view ertek, char& d) {
     return "Hibas elvalaszto: \"" + kiirhato(ertek) + "\"!";
   d = ertek[0];
   return {};
+}
+
+// The options of the CSV form: each by its letter, `-X`, and by its long name.
+constexpr std::pair<char, std::string_view> csv_kapcsolok[] = {
+    {'o', "--output"},
+    {'d', "--delimiter"},
+    {'S', "--buffer-size"},
+    {'T', "--temporary-directory"},
+};
+
+// A SIZE of -S or of TABLAJOIN_MEMORIA; a share in "%" is of the machine's physical memory.
+std::optional<std::uint64_t> memoriameret(std::string_view ertek) {
+  return meretet_olvas(ertek, fizikai_memoria(""));
 }
 
 // The options and files behind `--csv`; the message of a usage error otherwise.
@@ -99,30 +127,37 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
     // The option's name and its value: glued to it, behind "=", or the next argument.
     std::string_view nev = a, ertek;
     bool van_ertek = false;
-    if (a.starts_with("--")) {
+    const bool hosszu = a.starts_with("--");
+    if (hosszu) {
       if (const std::size_t egyenlo = a.find('='); egyenlo != std::string_view::npos) {
         nev = a.substr(0, egyenlo);
         ertek = a.substr(egyenlo + 1);
         van_ertek = true;
       }
-      if (nev != "--output" && nev != "--delimiter")
-        return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
     } else {
       nev = a.substr(0, 2);
-      if (nev != "-o" && nev != "-d") return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
       if (a.size() > 2) {
         ertek = a.substr(2);
         van_ertek = true;
       }
     }
+    char betu = 0;
+    for (const auto& [b, hosszu_nev] : csv_kapcsolok)
+      if (hosszu ? nev == hosszu_nev : nev[1] == b) betu = b;
+    if (betu == 0) return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
     if (!van_ertek) {
       if (i + 1 == argc) return "Hianyzo ertek a(z) \"" + kiirhato(nev) + "\" kapcsolo utan!";
       ertek = argv[++i];
     }
-    if (nev == "-o" || nev == "--output") {
+    if (betu == 'o') {
       p.kimenet = ertek;
-    } else if (hibauzenet h = hatarolot_olvas(ertek, p.csv.hatarolo)) {
-      return h;
+    } else if (betu == 'd') {
+      if (hibauzenet h = hatarolot_olvas(ertek, p.csv.hatarolo)) return h;
+    } else if (betu == 'S') {
+      p.memoria_keret = memoriameret(ertek);
+      if (!p.memoria_keret) return "Hibas memoriameret: \"" + kiirhato(ertek) + "\"!";
+    } else {
+      p.ideiglenes_mappa = std::string(ertek);
     }
   }
   if (p.csv.fajlok.empty()) return "Nincs bemeneti fajl!";
@@ -162,4 +197,14 @@ parancs parancssort_olvas(int argc, const char* const* argv) {
   p.bemenet = argv[1];
   p.kimenet = argv[2];
   return p;
+}
+
+hibauzenet kornyezetbol_kiegeszit(parancs& p, const char* memoria, const char* mappa) {
+  if (!p.memoria_keret && memoria != nullptr && *memoria != '\0') {
+    p.memoria_keret = memoriameret(memoria);
+    if (!p.memoria_keret)
+      return "Hibas memoriameret a TABLAJOIN_MEMORIA valtozoban: \"" + kiirhato(memoria) + "\"!";
+  }
+  if (!p.ideiglenes_mappa && mappa != nullptr && *mappa != '\0') p.ideiglenes_mappa = mappa;
+  return {};
 }

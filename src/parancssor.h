@@ -1,14 +1,18 @@
 #pragma once
-// The command line: both forms read into one value, what to read and how, where to write, a
-// usage text or the version asked for, or the message of a wrong call. Nothing is opened here.
+// The command line: both forms read into one value, what to read and how, where to write, how
+// much memory the run may hold and where it spills, a usage text or the version asked for, or
+// the message of a wrong call. Nothing is opened here.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "alap/tabla.h"
 #include "csv/futtatas.h"
 
 enum class parancs_fajta {
   tablafajl,  // `tablajoin IN OUT`
-  csv,        // `tablajoin --csv [-o OUT] [-d CHAR] [--] FILE...`
+  csv,        // `tablajoin --csv [-o OUT] [-d CHAR] [-S SIZE] [-T DIR] [--] FILE...`
   szoveg,     // --help, -h or --version: the text is the product of the run
   hibas,      // a wrong call, status 2
 };
@@ -20,9 +24,17 @@ struct parancs {
   csv_bemenetek csv;     // csv: the files in order, and their delimiter
   std::string kimenet;   // tablafajl and csv: the output path ("-": standard output)
   std::string uzenet;    // szoveg: the text; hibas: the message
+  std::optional<std::uint64_t> memoria_keret;   // -S, else TABLAJOIN_MEMORIA; none: the default
+  std::optional<std::string> ideiglenes_mappa;  // -T, else TMPDIR; none: the default
 };
 
 /// Reads the arguments behind the program's name, argv[1] to argv[argc - 1]. An option counts
 /// only as the single argument, and with two arguments both are the table file's paths, even
 /// `--csv`.
 parancs parancssort_olvas(int argc, const char* const* argv);
+
+/// Fills in what the command line left unset from the environment's values, each null or empty
+/// for unset: the memory budget from `memoria` (TABLAJOIN_MEMORIA, a SIZE as for -S) and the
+/// temporary folder from `mappa` (TMPDIR). The message of a SIZE that is wrong; a budget given
+/// by -S leaves `memoria` unread.
+hibauzenet kornyezetbol_kiegeszit(parancs& p, const char* memoria, const char* mappa);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "alap/memoriakeret.h"
 
 namespace {
 
@@ -41,7 +46,12 @@ TEST(Parancssor, ReadsEachFormIntoItsValue) {
       {{"--csv", "a.csv", "-oki.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
       {{"--csv", "--output=ki.csv", "a.csv"}, csv, "", {"a.csv"}, 0, "ki.csv", ""},
       {{"--csv", "a.csv", "--output", "ki.csv", "b.csv"},
-       csv, "", {"a.csv", "b.csv"}, 0, "ki.csv", ""},
+       csv,
+       "",
+       {"a.csv", "b.csv"},
+       0,
+       "ki.csv",
+       ""},
       // A later option replaces an earlier one; an empty value is a value.
       {{"--csv", "-o", "x", "-o", "y", "a.csv"}, csv, "", {"a.csv"}, 0, "y", ""},
       {{"--csv", "--output=", "a.csv"}, csv, "", {"a.csv"}, 0, "", ""},
@@ -90,6 +100,17 @@ TEST(Parancssor, WrongCallsGiveTheirMessage) {
       {{"--csv", "-d\"", "a.csv"}, "Hibas elvalaszto: \"\"\"!"},
       {{"--csv", "--delimiter=\n", "a.csv"}, "Hibas elvalaszto: \"\\n\"!"},
       {{"--csv", "-d", "\r", "a.csv"}, "Hibas elvalaszto: \"\\r\"!"},
+      {{"--csv", "a.csv", "-S"}, "Hianyzo ertek a(z) \"-S\" kapcsolo utan!"},
+      {{"--csv", "a.csv", "--temporary-directory"},
+       "Hianyzo ertek a(z) \"--temporary-directory\" kapcsolo utan!"},
+      {{"--csv", "-S", "1KB", "a.csv"}, "Hibas memoriameret: \"1KB\"!"},
+      {{"--csv", "--buffer-size=", "a.csv"}, "Hibas memoriameret: \"\"!"},
+      {{"--csv", "-S0", "a.csv"}, "Hibas memoriameret: \"0\"!"},
+      {{"--csv", "--buffer-size", "101%", "a.csv"}, "Hibas memoriameret: \"101%\"!"},
+      {{"--csv", "-S", "\x1b[2J", "a.csv"}, "Hibas memoriameret: \"\\x1b[2J\"!"},
+      // Each value is checked as it comes, as -d's is: a later good one does not mend it.
+      {{"--csv", "-S", "x", "-S", "1G", "a.csv"}, "Hibas memoriameret: \"x\"!"},
+      {{"--csv", "--buffer", "1G", "a.csv"}, "Ismeretlen kapcsolo: \"--buffer\"!"},
   };
   for (const auto& [argumentumok, uzenet] : esetek) {
     const parancs p = olvas(argumentumok);
@@ -99,6 +120,72 @@ TEST(Parancssor, WrongCallsGiveTheirMessage) {
     // Nothing of a wrong call is left to act on.
     EXPECT_EQ(p.kimenet, "") << hol;
     EXPECT_TRUE(p.csv.fajlok.empty()) << hol;
+    EXPECT_EQ(p.memoria_keret, std::nullopt) << hol;
+  }
+}
+
+// -S and -T in every spelling, anywhere among the files; a later one replaces an earlier one.
+TEST(Parancssor, ReadsTheMemoryBudgetAndTheTemporaryFolder) {
+  constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+  const std::optional<std::uint64_t> nincs;
+  const std::vector<std::tuple<lista, std::optional<std::uint64_t>, std::optional<std::string>>>
+      esetek = {
+          {{"--csv", "a.csv", "b.csv"}, nincs, std::nullopt},
+          {{"--csv", "-S", "64M", "a.csv"}, 64 * mib, std::nullopt},
+          {{"--csv", "a.csv", "-S64m"}, 64 * mib, std::nullopt},
+          {{"--csv", "--buffer-size=2G", "a.csv"}, 2048 * mib, std::nullopt},
+          {{"--csv", "a.csv", "--buffer-size", "4096", "b.csv"}, 4096, std::nullopt},
+          {{"--csv", "-S", "1b", "-S", "3K", "a.csv"}, 3072, std::nullopt},
+          {{"--csv", "-S", "50%", "a.csv"}, fizikai_memoria("") / 2, std::nullopt},
+          {{"--csv", "-T", "/var/tmp", "a.csv"}, nincs, "/var/tmp"},
+          {{"--csv", "a.csv", "-Tx y"}, nincs, "x y"},
+          {{"--csv", "--temporary-directory=/nincs/ilyen", "a.csv"}, nincs, "/nincs/ilyen"},
+          {{"--csv", "--temporary-directory", "d", "a.csv", "-T", "e"}, nincs, "e"},
+          {{"--csv", "-T", "", "a.csv"}, nincs, ""},
+          {{"--csv", "-T", "-S", "a.csv"}, nincs, "-S"},
+          {{"--csv", "--", "-S", "1G"}, nincs, std::nullopt},
+      };
+  for (const auto& [argumentumok, memoria, mappa] : esetek) {
+    const parancs p = olvas(argumentumok);
+    const std::string hol = ::testing::PrintToString(argumentumok);
+    ASSERT_EQ(p.fajta, parancs_fajta::csv) << hol << ": " << p.uzenet;
+    EXPECT_EQ(p.memoria_keret, memoria) << hol;
+    EXPECT_EQ(p.ideiglenes_mappa, mappa) << hol;
+  }
+}
+
+// TABLAJOIN_MEMORIA and TMPDIR fill in what the command line left unset; empty is unset.
+TEST(Parancssor, TheEnvironmentFillsInWhatTheOptionsLeftUnset) {
+  struct eset {
+    lista argumentumok;
+    const char* memoria;  // the variables, null for unset
+    const char* mappa;
+    std::optional<std::uint64_t> vart_memoria;
+    std::optional<std::string> vart_mappa;
+    std::string uzenet;  // empty: none
+  };
+  const std::optional<std::uint64_t> nincs;
+  const std::optional<std::string> sehol;
+  const std::string hibas = "Hibas memoriameret a TABLAJOIN_MEMORIA valtozoban: ";
+  const std::vector<eset> esetek = {
+      {{"be.txt", "ki.txt"}, nullptr, nullptr, nincs, sehol, ""},
+      {{"be.txt", "ki.txt"}, "", "", nincs, sehol, ""},
+      {{"be.txt", "ki.txt"}, "10K", "/var/tmp", 10240, "/var/tmp", ""},
+      {{"--csv", "a.csv", "b.csv"}, "1G", nullptr, std::uint64_t{1} << 30, sehol, ""},
+      {{"--csv", "-S", "1K", "-T", "d", "a.csv"}, "2K", "/var/tmp", 1024, "d", ""},
+      // The option wins, and leaves the variable unread.
+      {{"--csv", "-S", "1K", "a.csv"}, "rossz", nullptr, 1024, sehol, ""},
+      {{"be.txt", "ki.txt"}, "0", nullptr, nincs, sehol, hibas + "\"0\"!"},
+      {{"--csv", "a.csv", "b.csv"}, "1\t2", nullptr, nincs, sehol, hibas + "\"1\\t2\"!"},
+  };
+  for (const eset& e : esetek) {
+    parancs p = olvas(e.argumentumok);
+    const std::string hol =
+        ::testing::PrintToString(e.argumentumok) + " " + (e.memoria ? e.memoria : "(unset)");
+    EXPECT_EQ(kornyezetbol_kiegeszit(p, e.memoria, e.mappa).value_or(""), e.uzenet) << hol;
+    if (!e.uzenet.empty()) continue;
+    EXPECT_EQ(p.memoria_keret, e.vart_memoria) << hol;
+    EXPECT_EQ(p.ideiglenes_mappa, e.vart_mappa) << hol;
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The command line as a user meets it: --help, --version, the arguments that are no option
-and the thread count from the environment.
+"""The command line as a user meets it: --help, --version, the arguments that are no option,
+the thread count from the environment, and the memory budget and the temporary folder from
+the options and the environment.
 
 Usage: parancssor_test.py TABLAJOIN VERSION"""
 
@@ -9,7 +10,7 @@ import tempfile
 import unittest
 
 import parancssor_segito as segito
-from parancssor_segito import PELDA, PELDA_KIMENETE, futtat, inditas, olvas
+from parancssor_segito import PELDA, PELDA_KIMENETE, futtat, hejjal, inditas, nagy_bemenet, olvas
 
 
 class Opciok(unittest.TestCase):
@@ -74,6 +75,127 @@ class Opciok(unittest.TestCase):
         r = futtat(["--help", "--version"], self.dir)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"Hibas fajlnev!", b""))
         self.assertEqual(os.listdir(self.dir), [])
+
+
+CSV_A = b"k,x\n1,p\n2,q\n"
+CSV_B = b"k,a\n1,m\n"
+CSV_EREDMENY = b"a,k,x\nm,1,p\n"
+
+JO_MERETEK = ("1", "4096", "1b", "64k", "64K", "2m", "2M", "1g", "1G", "1t", "1T", "1%",
+              "100%", "18446744073709551615")
+ROSSZ_MERETEK = ("0", "0K", "0%", "101%", "K", "%", "-1", "+1", " 1", "1 ", "1B", "1KB",
+                 "1KiB", "1P", "1.5G", "1e3", "abc", "18446744073709551616", "16777216T",
+                 "\x1b[2J")
+
+
+def kornyezet(**valtozok):
+    """This environment without the variables of the budget, with `valtozok` set."""
+    env = {k: v for k, v in os.environ.items() if k not in ("TABLAJOIN_MEMORIA", "TMPDIR")}
+    env.update(valtozok)
+    return env
+
+
+def hibas_meret(ertek, valtozoban=False):
+    hol = " a TABLAJOIN_MEMORIA valtozoban" if valtozoban else ""
+    return ('Hibas memoriameret%s: "%s"!' % (hol, ertek.replace("\x1b", "\\x1b"))).encode()
+
+
+class Memoriakeret(unittest.TestCase):
+    def setUp(self):
+        self.mappa = tempfile.TemporaryDirectory()
+        self.dir = self.mappa.name
+        for nev, tartalom in (("be.txt", PELDA), ("a.csv", CSV_A), ("b.csv", CSV_B)):
+            with open(os.path.join(self.dir, nev), "wb") as f:
+                f.write(tartalom)
+        self.bemenetek = sorted(os.listdir(self.dir))
+
+    def tearDown(self):
+        self.mappa.cleanup()
+
+    def kesz(self, r, ki, vart):
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+        self.assertEqual(olvas(os.path.join(self.dir, ki)), vart)
+        os.remove(os.path.join(self.dir, ki))
+
+    def test_a_good_size_runs_as_without_it_in_every_spelling(self):
+        for ertek in JO_MERETEK:
+            with self.subTest(ertek=ertek):
+                for args in (["-S", ertek], ["-S" + ertek], ["--buffer-size=" + ertek],
+                             ["--buffer-size", ertek]):
+                    r = futtat(["--csv", "a.csv", *args, "b.csv", "-o", "ki.csv"], self.dir,
+                               kornyezet())
+                    self.kesz(r, "ki.csv", CSV_EREDMENY)
+                for args in (["--csv", "a.csv", "b.csv", "-o", "ki.csv"], ["be.txt", "ki.txt"]):
+                    r = futtat(args, self.dir, kornyezet(TABLAJOIN_MEMORIA=ertek))
+                    self.kesz(r, args[-1], CSV_EREDMENY if args[0] == "--csv" else PELDA_KIMENETE)
+
+    def test_a_bad_size_is_a_wrong_call_that_reads_and_writes_nothing(self):
+        for ertek in ROSSZ_MERETEK + ("",):
+            with self.subTest(ertek=ertek):
+                for args in (["-S", ertek], ["-S" + ertek], ["--buffer-size=" + ertek]):
+                    if not ertek and args == ["-S"]:
+                        continue  # "-S" alone waits for its value
+                    r = futtat(["--csv", "a.csv", *args, "b.csv", "-o", "ki.csv"], self.dir,
+                               kornyezet())
+                    self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                     (2, hibas_meret(ertek), b""))
+                    self.assertEqual(sorted(os.listdir(self.dir)), self.bemenetek)
+        for ertek in ROSSZ_MERETEK:
+            with self.subTest(valtozo=ertek):
+                for args in (["--csv", "a.csv", "b.csv", "-o", "ki.csv"], ["be.txt", "ki.txt"]):
+                    r = futtat(args, self.dir, kornyezet(TABLAJOIN_MEMORIA=ertek))
+                    self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                     (2, hibas_meret(ertek, valtozoban=True), b""))
+                    self.assertEqual(sorted(os.listdir(self.dir)), self.bemenetek)
+        # With the result on standard output the message goes to standard error, as every
+        # message of a run does.
+        r = futtat(["--csv", "a.csv", "b.csv"], self.dir, kornyezet(TABLAJOIN_MEMORIA="1KB"))
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (2, b"", hibas_meret("1KB", valtozoban=True)))
+
+    def test_the_option_wins_over_the_variable_and_an_empty_variable_is_unset(self):
+        r = futtat(["--csv", "-S", "1G", "a.csv", "b.csv", "-o", "ki.csv"], self.dir,
+                   kornyezet(TABLAJOIN_MEMORIA="rossz"))
+        self.kesz(r, "ki.csv", CSV_EREDMENY)
+        r = futtat(["--csv", "-S", "rossz", "a.csv", "b.csv", "-o", "ki.csv"], self.dir,
+                   kornyezet(TABLAJOIN_MEMORIA="1G"))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (2, hibas_meret("rossz"), b""))
+        r = futtat(["be.txt", "ki.txt"], self.dir, kornyezet(TABLAJOIN_MEMORIA="", TMPDIR=""))
+        self.kesz(r, "ki.txt", PELDA_KIMENETE)
+        # A thread count gone wrong is told first; --help reads neither.
+        r = futtat(["be.txt", "ki.txt"], self.dir,
+                   kornyezet(TABLAJOIN_MEMORIA="rossz", TABLAJOIN_SZALAK="0"))
+        self.assertEqual((r.returncode, r.stdout),
+                         (2, b'Hibas TABLAJOIN_SZALAK ertek: "0" (1-tol egesz szam kell)!'))
+        r = futtat(["--help"], self.dir, kornyezet(TABLAJOIN_MEMORIA="rossz"))
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"TABLAJOIN_MEMORIA=MERET", r.stdout)
+
+    def test_the_temporary_folder_is_not_looked_at_where_nothing_spills(self):
+        nincs = os.path.join(self.dir, "nincs")
+        for args in (["-T", nincs], ["-T" + nincs], ["--temporary-directory=" + nincs],
+                     ["--temporary-directory", nincs], ["-T", ""]):
+            with self.subTest(args=args):
+                r = futtat(["--csv", "a.csv", "b.csv", *args, "-o", "ki.csv"], self.dir,
+                           kornyezet())
+                self.kesz(r, "ki.csv", CSV_EREDMENY)
+        r = futtat(["be.txt", "ki.txt"], self.dir, kornyezet(TMPDIR=nincs))
+        self.kesz(r, "ki.txt", PELDA_KIMENETE)
+        r = futtat(["--csv", "a.csv", "b.csv", "-T"], self.dir, kornyezet())
+        self.assertEqual((r.returncode, r.stdout), (2, b'Hianyzo ertek a(z) "-T" kapcsolo utan!'))
+
+    def test_many_threads_run_under_an_address_space_limit_as_one_does(self):
+        # A malloc arena for each thread would reserve 64 MiB of the limit each, which a run
+        # of one thread does not need.
+        nagy_bemenet(os.path.join(self.dir, "nagy.txt"), 300000)
+        parancs = 'ulimit -v 400000 && TABLAJOIN_SZALAK=%d "$T" nagy.txt ki%d.txt'
+        egy = hejjal(parancs % (1, 1), self.dir)
+        if egy.returncode != 0:
+            self.skipTest("this build cannot run under ulimit -v: " + repr(egy.stdout))
+        r = hejjal(parancs % (8, 8), self.dir)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"Kesz!", b""))
+        self.assertEqual(olvas(os.path.join(self.dir, "ki8.txt")),
+                         olvas(os.path.join(self.dir, "ki1.txt")))
 
 
 if __name__ == "__main__":

@@ -51,6 +51,8 @@ struct beallitasok {
   // file systems without such files, a temporary file beside the output.
   bool nevtelen_fajllal = true;
 
-  std::uint64_t memoria_keret = 0;  // bytes the run may hold; 0: no limit (the driver sets the default)
-  std::string ideiglenes_mappa = "/tmp";  // where spill files go
+  // Memory: the bytes the run may hold, 0 for no limit (the driver sets the default), and the
+  // folder where spill files go.
+  std::uint64_t memoria_keret = 0;
+  std::string ideiglenes_mappa = "/tmp";
 };
