@@ -43,7 +43,9 @@ std::string darabonkent(const segito::mappa& m, const std::string& szoveg, std::
   const hibauzenet h =
       csv_darabonkent_olvas((m / "f.csv").string(), ',', darab, b, [&](const tabla& t) {
         // The first piece is the header alone.
-        if (elso) EXPECT_EQ(sorok_szama(t.sorok), 0u);
+        if (elso) {
+          EXPECT_EQ(sorok_szama(t.sorok), 0u);
+        }
         elso = false;
         oszlopok = t.oszlopok;
         darabok.push_back(t);
