@@ -3,6 +3,7 @@
 #include "alap/ideiglenes.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,28 +80,39 @@ void ideiglenes_iro_nyit(ideiglenes_iro& w, ideiglenes_fajl& f, std::size_t puff
   w.hiba_oka = 0;
 }
 
-bool ideiglenes_urit(ideiglenes_iro& w) {
-  if (w.hiba_oka == 0 && !w.puffer.empty()) {
-    const char* p = w.puffer.data();
-    std::size_t n = w.puffer.size();
-    while (n > 0) {
-      const ssize_t irt = pwrite(*w.f->fd, p, n, static_cast<off_t>(w.f->meret));
-      if (irt < 0 && errno == EINTR) continue;
-      if (irt <= 0) {
-        w.hiba_oka = irt < 0 ? errno : ENOSPC;
-        break;
-      }
-      p += irt;
-      n -= static_cast<std::size_t>(irt);
-      w.f->meret += static_cast<std::uint64_t>(irt);
+namespace {
+
+void fajlba_ir(ideiglenes_iro& w, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t irt = pwrite(*w.f->fd, p, n, static_cast<off_t>(w.f->meret));
+    if (irt < 0 && errno == EINTR) continue;
+    if (irt <= 0) {
+      w.hiba_oka = irt < 0 ? errno : ENOSPC;
+      return;
     }
+    p += irt;
+    n -= static_cast<std::size_t>(irt);
+    w.f->meret += static_cast<std::uint64_t>(irt);
   }
+}
+
+}  // namespace
+
+bool ideiglenes_urit(ideiglenes_iro& w) {
+  if (w.hiba_oka == 0 && !w.puffer.empty()) fajlba_ir(w, w.puffer.data(), w.puffer.size());
   w.puffer.clear();
   return w.hiba_oka == 0;
 }
 
-void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std::size_t puffer) {
+void ideiglenesbe_kozvetlenul(ideiglenes_iro& w, std::string_view bajtok) {
+  if (w.hiba_oka == 0) fajlba_ir(w, bajtok.data(), bajtok.size());
+}
+
+void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std::size_t puffer,
+                            bool elenged) {
   r.f = &f;
+  r.elenged = elenged;
+  r.elengedve = 0;
   r.meret = puffer;
   r.puffer.clear();
   r.eleje = 0;
@@ -110,6 +122,13 @@ void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std:
 
 std::string_view ideiglenesbol_tolt(ideiglenes_olvaso& r, std::size_t n) {
   {
+    // What the buffer held before it is read again is read for good.
+    const std::uint64_t olvasva = r.hol - (r.puffer.size() - r.eleje);
+    if (r.elenged && olvasva - r.elengedve >= (std::uint64_t{1} << 20)) {
+      fallocate(*r.f->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(r.elengedve), static_cast<off_t>(olvasva - r.elengedve));
+      r.elengedve = olvasva;
+    }
     r.puffer.erase(0, r.eleje);
     r.eleje = 0;
     const std::size_t kell = std::max(n, r.meret);

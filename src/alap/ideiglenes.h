@@ -39,8 +39,14 @@ void ideiglenes_iro_nyit(ideiglenes_iro& w, ideiglenes_fajl& f, std::size_t puff
 /// Passes on what the buffer holds; false once a write has failed.
 bool ideiglenes_urit(ideiglenes_iro& w);
 
+/// Writes bytes at least as many as the buffer holds straight on, once it is passed on.
+void ideiglenesbe_kozvetlenul(ideiglenes_iro& w, std::string_view bajtok);
+
 inline void ideiglenesbe_ir(ideiglenes_iro& w, std::string_view bajtok) {
-  if (w.puffer.size() + bajtok.size() > w.meret) ideiglenes_urit(w);
+  if (w.puffer.size() + bajtok.size() > w.meret) {
+    ideiglenes_urit(w);
+    if (bajtok.size() >= w.meret) return ideiglenesbe_kozvetlenul(w, bajtok);
+  }
   w.puffer.append(bajtok);
 }
 
@@ -52,9 +58,14 @@ struct ideiglenes_olvaso {
   std::uint64_t hol = 0;    // the file's bytes read into buffers so far
   std::size_t meret = 0;
   int hiba_oka = 0;
+  // Frees the file's bytes once they are read, so that a file read once holds no disk and
+  // no page waiting to be written behind the reading.
+  bool elenged = false;
+  std::uint64_t elengedve = 0;
 };
 
-void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std::size_t puffer);
+void ideiglenes_olvaso_nyit(ideiglenes_olvaso& r, const ideiglenes_fajl& f, std::size_t puffer,
+                            bool elenged = false);
 
 /// ideiglenesbol_olvas where the buffer holds fewer than `n` bytes: refills it.
 std::string_view ideiglenesbol_tolt(ideiglenes_olvaso& r, std::size_t n);

@@ -45,8 +45,9 @@ struct keretek {
 keretek keretet_oszt(const beallitasok& b) {
   const std::uint64_t k = b.memoria_keret != 0 ? b.memoria_keret : std::uint64_t{1} << 40;
   const std::uint64_t szalak = szalak_szama(b.szalak);
-  // The floors matter only to budgets far below any a run is given, such as the tests'.
-  return {k, kozott(k / 16, kib, 16 * mib), k / 8, kozott(k / (16 * szalak), 256, 4 * mib)};
+  // The floors matter only to budgets far below any a run is given, such as the tests'. A
+  // worker's piece is one of two slots per thread (see sorrendben).
+  return {k, kozott(k / 16, kib, 16 * mib), k / 8, kozott(k / (8 * szalak), 256, 4 * mib)};
 }
 
 // A right table held in memory costs about its text again in row starts, slots and groups.
@@ -278,7 +279,9 @@ bool darabot_illeszt(const tabla& bal, const std::uint64_t* szamok, const tabla&
                      const join_terv& terv, const sor_iro& ir, const futas& f,
                      const std::function<bool(std::string_view)>& tovabb) {
   const lanc l = lanc_tablabol(bal);
-  const std::size_t n = l.sorok, darab = f.b.lanc_darab_sorai;
+  // Pieces as small as the last step's in memory: a left row may have many matches, and a
+  // piece that outgrows its bound is finished by this thread alone.
+  const std::size_t n = l.sorok, darab = std::min(f.b.lanc_darab_sorai, f.b.eredmeny_darab_sorai);
   const std::size_t darabok = (n + darab - 1) / darab;
   struct resz {
     std::string ki;
@@ -370,25 +373,31 @@ std::size_t resze(const std::vector<std::string_view>& cellak, const std::vector
   return static_cast<std::size_t>(kulcs_hash(cellak, poz, kezdet) % reszek);
 }
 
-// The part of each row of `d` by its key at `poz`, on the workers.
-std::vector<std::uint8_t> reszeit(const sortar& d, const std::vector<std::size_t>& poz,
-                                  std::size_t reszek, const beallitasok& b) {
-  const std::size_t n = sorok_szama(d), darab = 16384;
-  std::vector<std::uint8_t> ki(n);
+// The records of a piece's rows [eleje, vege) sorted into their parts by the key at `poz`,
+// numbered from `szam` on, and the part of each row: one range of a piece on a worker.
+struct reszekre_osztott {
+  std::vector<std::string> reszek;
+  std::vector<std::uint8_t> reszei;
+};
+
+void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
+                   const std::vector<std::size_t>& poz, std::uint64_t szam, reszekre_osztott& ki) {
   const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
-  parhuzamosan(b.szalak, (n + darab - 1) / darab, [&](std::size_t c) {
-    std::vector<std::string_view> cellak;
-    for (std::size_t i = c * darab; i < std::min(n, (c + 1) * darab); ++i) {
-      cellak.clear();
-      if (kell > 0)
-        cellankent(sor_eleje(d, i), szoveg_vege(d), [&](const char* eleje, const char* vege) {
-          cellak.emplace_back(eleje, static_cast<std::size_t>(vege - eleje));
-          return cellak.size() < kell;
-        });
-      ki[i] = static_cast<std::uint8_t>(resze(cellak, poz, reszek));
-    }
-  });
-  return ki;
+  std::vector<std::string_view> cellak;
+  for (std::size_t i = eleje; i < vege; ++i) {
+    cellak.clear();
+    if (kell > 0)
+      cellankent(sor_eleje(d, i), szoveg_vege(d), [&](const char* e, const char* v) {
+        cellak.emplace_back(e, static_cast<std::size_t>(v - e));
+        return cellak.size() < kell;
+      });
+    const std::size_t p = resze(cellak, poz, ki.reszek.size());
+    ki.reszei.push_back(static_cast<std::uint8_t>(p));
+    const std::string_view s = sor_szovege(d, i);
+    char fej[rekord_feje + 8];
+    ki.reszek[p].append(fej, rekord_fejet_ir(fej, szam + (i - eleje), s.size() + 1));
+    ki.reszek[p].append(s.data(), s.size() + 1);
+  }
 }
 
 // A step cut into parts: the chain's rows and then the right table's are written into the
@@ -452,15 +461,25 @@ struct reszelt_lepes final : fokozat {
     return (irok[p].hiba_oka == 0 && sorrend_iro.hiba_oka == 0) ||
            (f.rendben(irok[p]) && f.rendben(sorrend_iro));
   }
-  // The rows of a piece read, each into its part, the parts found on the workers.
+  // The rows of a piece read, each into its part, on the workers a range of rows each; the
+  // ranges are written in order, so each part keeps its rows' order.
   void darabot_oszt(const tabla& d, const std::vector<std::size_t>& poz, std::uint64_t& szam,
                     bool bal) {
-    const std::vector<std::uint8_t> reszei = reszeit(d.sorok, poz, reszek, f.b);
-    if (bal) ideiglenesbe_ir(sorrend_iro, {reinterpret_cast<const char*>(reszei.data()), reszei.size()});
-    for (std::size_t i = 0; i < reszei.size(); ++i) {
-      const std::string_view s = sor_szovege(d.sorok, i);
-      rekordot_ir(irok[reszei[i]], szam++, {s.data(), s.size() + 1});
+    const std::size_t n = sorok_szama(d.sorok), darab = 16384;
+    std::vector<reszekre_osztott> darabok((n + darab - 1) / darab);
+    parhuzamosan(f.b.szalak, darabok.size(), [&](std::size_t c) {
+      darabok[c].reszek.resize(reszek);
+      darabok[c].reszei.reserve(darab);
+      reszekre_oszt(d.sorok, c * darab, std::min(n, (c + 1) * darab), poz, szam + c * darab,
+                    darabok[c]);
+    });
+    for (reszekre_osztott& o : darabok) {
+      if (bal)
+        ideiglenesbe_ir(sorrend_iro,
+                        {reinterpret_cast<const char*>(o.reszei.data()), o.reszei.size()});
+      for (std::size_t p = 0; p < reszek; ++p) ideiglenesbe_ir(irok[p], o.reszek[p]);
     }
+    szam += n;
   }
   bool darab(const tabla& d) override {
     if (irok.empty() && !balt_nyit()) return false;

@@ -131,7 +131,7 @@ bool sorrendben_fesul(const ideiglenes_fajl& sorrend,
     reszek[p].resize(futasai[p].size());
     for (std::size_t i = 0; i < futasai[p].size(); ++i) {
       futas& f = reszek[p][i];
-      ideiglenes_olvaso_nyit(f.r, *futasai[p][i], puffer);
+      ideiglenes_olvaso_nyit(f.r, *futasai[p][i], puffer, true);
       f.van = rekordot_olvas(f.r, f.szam, f.sor);
       if (f.r.hiba_oka != 0) {
         hiba_oka = f.r.hiba_oka;
@@ -140,7 +140,7 @@ bool sorrendben_fesul(const ideiglenes_fajl& sorrend,
     }
   }
   ideiglenes_olvaso s;
-  ideiglenes_olvaso_nyit(s, sorrend, puffer);
+  ideiglenes_olvaso_nyit(s, sorrend, puffer, true);
   std::uint64_t bal = 0;
   for (std::string_view db; !(db = ideiglenesbol_olvas(s, puffer)).empty();) {
     for (const char c : db) {
