@@ -2,7 +2,10 @@
 // one message; an output that reads back as the same join list and tables plus the result;
 // the fast join and ordering agreeing with the nested scan and the selection sort, rows,
 // order and failures alike; the reduced chain, cut into pieces of a few rows or bytes so that a
-// small input takes the workers' paths, agreeing with the plain one in whole pieces.
+// small input takes the workers' paths, agreeing with the plain one in whole pieces; and the
+// join spilling under a budget of a few KiB, where its rows are as wide as their headers,
+// agreeing with the join in memory byte for byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "join/kulcsszuro.h"
 #include "join/lancolas.h"
 #include "join/muveletek.h"
+#include "lemezen_segito.h"
 #include "referencia.h"
 #include "tablafajl/futtatas.h"
 #include "tablafajl/iro.h"
@@ -157,6 +161,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     return 0;
   }
   ellenoriz(olvasott && vart.has_value());
+
+  // The spilling join, which takes only rows as wide as their headers, of the join list's
+  // tables under a budget of 1 to 128 KiB, with one thread or four.
+  std::vector<tabla> bejegyzesek;
+  for (const std::string& nev : join_lista)
+    for (const tabla& t : tablak)
+      if (t.nev == nev) {
+        bejegyzesek.push_back(t);
+        bejegyzesek.back().nev = "T" + std::to_string(bejegyzesek.size());
+        break;
+      }
+  if (!bejegyzesek.empty() && std::all_of(bejegyzesek.begin(), bejegyzesek.end(), [](const tabla& t) {
+        return pontos_szelessegu(t) && !t.oszlopok.empty();
+      })) {
+    const std::size_t h = std::hash<std::string_view>{}(bemenet);
+    std::vector<folyo_tabla> folyok;
+    for (const tabla& t : bejegyzesek)
+      folyok.push_back(lemezen_segito::folyova(t, 1 + h % 5, (h >> 3) % 2 ? t.sorok.tar->size() : 1 << 30));
+    beallitasok b;
+    b.memoria_keret = std::size_t{1024} << ((h >> 4) % 8);
+    b.szalak = (h >> 7) % 2 ? 1 : 4;
+    b.lanc_darab_sorai = 1 + (h >> 8) % 5;
+    if (const char* m = std::getenv("TMPDIR"); m != nullptr && *m != '\0') b.ideiglenes_mappa = m;
+    const lemezen_segito::kimenetel vart_bajtok = lemezen_segito::memoriaban(bejegyzesek);
+    const lemezen_segito::kimenetel kapott = lemezen_segito::lemezen(folyok, b);
+    ellenoriz(!vart_bajtok.uzenet && !kapott.uzenet && kapott.bajtok == vart_bajtok.bajtok);
+  }
 
   // The tool reads its own output: the same join list, the same tables, then the result.
   std::vector<std::string> join_lista2;
