@@ -78,6 +78,19 @@ void rajzol(ora::time_point most) {
     case szakasz::osszekapcsolas:
       n = std::snprintf(sor + 1, max_hossz, "osszekapcsolas");
       break;
+    case szakasz::reszekre:
+      n = std::snprintf(sor + 1, max_hossz, "reszekre osztas: %llu sor",
+                        static_cast<unsigned long long>(a.ertek));
+      break;
+    case szakasz::reszek:
+      n = std::snprintf(sor + 1, max_hossz, "reszek osszekapcsolasa: %llu / %llu",
+                        static_cast<unsigned long long>(a.ertek),
+                        static_cast<unsigned long long>(a.osszes));
+      break;
+    case szakasz::osszefesules:
+      n = std::snprintf(sor + 1, max_hossz, "osszefesules: %llu %%",
+                        static_cast<unsigned long long>(szazalek(a.ertek, a.osszes)));
+      break;
     case szakasz::iras:
       n = std::snprintf(sor + 1, max_hossz, "iras: %llu MiB, %llu sor",
                         static_cast<unsigned long long>(mib(a.ertek)),

@@ -11,6 +11,11 @@ enum class szakasz {
   feldolgozas,     // the text read taken apart: its size, for how far it has got is not known
   osszekapcsolas,  // the join, before its last step
   iras,            // bytes written, and rows of the result
+  // A join larger than memory: rows sent into their parts, the parts joined pair by pair
+  // (osszes: how many), and the parts' results merged back (osszes: the step's left rows).
+  reszekre,
+  reszek,
+  osszefesules,
 };
 
 /// Starts watching the run if standard error is a terminal. TABLAJOIN_HALADAS_MS, when set,

@@ -433,6 +433,7 @@ struct reszelt_lepes final : fokozat {
     return true;
   }
   bool balt_nyit() {
+    haladas_szakasz(szakasz::reszekre);
     if (f.hiba || !fajlokat_nyit(bal_fajlok) || !f.nyit(sorrend)) return false;
     ideiglenes_iro_nyit(sorrend_iro, sorrend, mib);
     return true;
@@ -458,6 +459,7 @@ struct reszelt_lepes final : fokozat {
     const char c = static_cast<char>(p);
     ideiglenesbe_ir(sorrend_iro, {&c, 1});
     rekordot_ir(irok[p], sorszam++, s);
+    haladas_all(sorszam);
     return (irok[p].hiba_oka == 0 && sorrend_iro.hiba_oka == 0) ||
            (f.rendben(irok[p]) && f.rendben(sorrend_iro));
   }
@@ -480,6 +482,7 @@ struct reszelt_lepes final : fokozat {
       for (std::size_t p = 0; p < reszek; ++p) ideiglenesbe_ir(irok[p], o.reszek[p]);
     }
     szam += n;
+    haladas_all(szam);
   }
   bool darab(const tabla& d) override {
     if (irok.empty() && !balt_nyit()) return false;
@@ -488,6 +491,7 @@ struct reszelt_lepes final : fokozat {
            std::all_of(irok.begin(), irok.end(), [&](const ideiglenes_iro& w) { return f.rendben(w); });
   }
   bool jobbat_oszt() {
+    haladas_szakasz(szakasz::reszekre);
     if (!fajlokat_nyit(jobb_fajlok)) return false;
     std::uint64_t n = 0;
     hibauzenet h = lp.jobb->olvas(f.k.darab, [&](const tabla& d) {
@@ -555,8 +559,8 @@ struct reszelt_lepes final : fokozat {
     profil_pont("reszek osszekapcsolasa");
     f.m.reszek += reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
-      haladas_szakasz(szakasz::osszekapcsolas, reszek);
-      haladas_all(p);
+      if (p == 0) haladas_szakasz(szakasz::reszek, reszek);
+      haladas_all(p + 1);
       if (bal_fajlok[p].meret > 0 && jobb_fajlok[p].meret > 0 && !part_illeszt(p)) return false;
       bal_fajlok[p] = {};
       jobb_fajlok[p] = {};
@@ -565,6 +569,7 @@ struct reszelt_lepes final : fokozat {
     const std::size_t olvaso_puffer =
         kozott(f.k.fajlokra / std::max<std::size_t>(1, eredmenyek.size() + 1), 4 * kib, mib);
     int hiba_oka = 0;
+    haladas_szakasz(szakasz::osszefesules, sorszam);
     const bool vegig = sorrendben_fesul(sorrend, futasai, olvaso_puffer, ki.bajtok, hiba_oka);
     eredmenyek.clear();
     futasai.clear();
@@ -586,6 +591,7 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
                                 const sor_iro& ir, const std::function<kimenet*()>& kimenetet_ad,
                                 figyelmeztetesek* figy, lemezen_meresek* meresek) {
   if (tablak.empty()) return {};
+  haladas_szakasz(szakasz::osszekapcsolas);
   fajlkorlatot_emel();
   futas f{b, ir, kimenetet_ad, keretet_oszt(b), {}, {}};
   const std::vector<lepes> lepesek = lepeseket_tervez(tablak);

@@ -90,7 +90,6 @@ hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
       } else if ((nyitas_hibaja = kimenet_nyit(k, cel.utvonal, b))) {
         return nullptr;
       }
-      haladas_szakasz(szakasz::iras);
       iro.kezd(k);
       kimenet_tovabb(k, fej);
     }

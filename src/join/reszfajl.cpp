@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "alap/haladas.h"
+
 namespace {
 
 constexpr std::uint32_t hosszu = 0xffffffffu;  // the length follows as a word of its own
@@ -152,7 +154,7 @@ bool sorrendben_fesul(const ideiglenes_fajl& sorrend,
           return false;
         }
       }
-      ++bal;
+      haladas_all(++bal);
     }
   }
   hiba_oka = s.hiba_oka;

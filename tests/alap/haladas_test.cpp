@@ -89,6 +89,9 @@ TEST(Haladas, EachPhaseShowsItsNameAndWhatIsKnownOfItsSize) {
       {szakasz::feldolgozas, 3 * mib + mib / 2 - 1, 0, "\rfeldolgozas: 3 MiB"},
       {szakasz::osszekapcsolas, 0, 0, "\rosszekapcsolas"},
       {szakasz::iras, 0, 12345, "\riras: 0 MiB, 12345 sor"},
+      {szakasz::reszekre, 0, 0, "\rreszekre osztas: 0 sor"},
+      {szakasz::reszek, 12, 0, "\rreszek osszekapcsolasa: 0 / 12"},
+      {szakasz::osszefesules, 1000, 0, "\rosszefesules: 0 %"},
   };
   for (const eset& e : esetek) {
     terminalon t;
