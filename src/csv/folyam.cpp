@@ -12,11 +12,13 @@
 #include "csv/olvaso.h"
 #include "csv/tartomanyok.h"
 
-hibauzenet csv_darabonkent_olvas(const std::string& utvonal, char d, std::size_t darab_bajtjai,
+hibauzenet csv_darabonkent_olvas(const std::string& ut, char d, std::size_t darab_bajtjai,
                                  const beallitasok& beall,
-                                 const std::function<bool(const tabla&)>& darab) {
+                                 const std::function<bool(const tabla&)>& darab,
+                                 const std::string* nev) {
+  const std::string& utvonal = nev != nullptr ? *nev : ut;
   bemeneti_folyam be;
-  if (const bemenet_hiba h = folyamot_nyit(utvonal, be); h != bemenet_hiba::nincs)
+  if (const bemenet_hiba h = folyamot_nyit(ut, be); h != bemenet_hiba::nincs)
     return bemenet_hibaja(h, utvonal);
   struct zaro {
     bemeneti_folyam& f;

@@ -15,6 +15,8 @@
 /// lines as in the whole file), until it returns false. The same messages, for the first fault
 /// met. Where a quote stands inside an unquoted field, the rest of the file from that piece on
 /// is one piece, as the reader reads it in one go.
+/// `nev` names the file in messages and the tables, where it is not `utvonal` (a copy).
 hibauzenet csv_darabonkent_olvas(const std::string& utvonal, char d, std::size_t darab_bajtjai,
                                  const beallitasok& beall,
-                                 const std::function<bool(const tabla&)>& darab);
+                                 const std::function<bool(const tabla&)>& darab,
+                                 const std::string* nev = nullptr);

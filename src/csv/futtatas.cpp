@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "alap/bemenet.h"
+#include "alap/ideiglenes.h"
 #include "alap/uzenet.h"
 #include "csv/cella.h"
 #include "csv/folyam.h"
@@ -72,34 +76,107 @@ struct nevvaltozatok {
   std::vector<std::pair<std::size_t, std::size_t>> elmondva;
 };
 
-// A run in memory holds about three times its files' bytes (the text, its row starts, the
-// index and the chain), and some room for the workers' pieces: a run whose files cannot fit
-// in its memory that way spills. Only files of a known size are sized; anything else is read
-// whole as before.
-bool lemezre_kell(const csv_bemenetek& be, const beallitasok& b,
-                  std::vector<std::uint64_t>& meretek) {
-  if (b.memoria_keret == 0) return false;
-  std::uint64_t osszes = 0;
-  for (const std::string& ut : be.fajlok) {
-    struct stat st {};
-    if (ut == "-" || stat(ut.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    meretek.push_back(static_cast<std::uint64_t>(st.st_size));
-    osszes += meretek.back();
+// An input as the run reads it: a file of known size by its path; an input without one
+// (standard input, a pipe, a device) read ahead, whole where it ends within a share of the
+// budget, else copied on into a spill file to its end, which the run then reads by its
+// descriptor.
+struct bemenet {
+  std::uint64_t meret = 0;
+  std::optional<std::string> szoveg;
+  ideiglenes_fajl masolat;
+  std::string ut() const {
+    return masolat.fd ? "/proc/self/fd/" + std::to_string(*masolat.fd) : std::string();
   }
-  return 3 * osszes + (std::uint64_t{32} << 20) > b.memoria_keret;
+};
+
+hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const beallitasok& b,
+                       bemenet& e) {
+  bemeneti_folyam f;
+  if (const bemenet_hiba h = folyamot_nyit(ut, f); h != bemenet_hiba::nincs)
+    return bemenet_hibaja(h, ut);
+  struct zaro {
+    bemeneti_folyam& f;
+    ~zaro() { folyamot_zar(f); }
+  } z{f};
+  std::string s;
+  if (folyambol_olvas(f, s, static_cast<std::size_t>(korlat) + 1) != bemenet_hiba::nincs)
+    return bemenet_hibaja(bemenet_hiba::olvasas, ut);
+  e.meret = s.size();
+  if (f.vege) {
+    e.szoveg = std::move(s);
+    return {};
+  }
+  if (hibauzenet h = ideiglenest_nyit(b.ideiglenes_mappa, e.masolat)) return h;
+  ideiglenes_iro w;
+  ideiglenes_iro_nyit(w, e.masolat, std::size_t{1} << 20);
+  while (!s.empty()) {
+    ideiglenesbe_ir(w, s);
+    if (w.hiba_oka != 0) return ideiglenes_irasi_hiba(b.ideiglenes_mappa, w.hiba_oka);
+    s.clear();
+    if (folyambol_olvas(f, s, std::size_t{1} << 20) != bemenet_hiba::nincs)
+      return bemenet_hibaja(bemenet_hiba::olvasas, ut);
+  }
+  if (!ideiglenes_urit(w)) return ideiglenes_irasi_hiba(b.ideiglenes_mappa, w.hiba_oka);
+  e.meret = e.masolat.meret;
+  return {};
 }
 
-// The run within its memory: each file's header read first, then the files a piece at a time.
-hibauzenet lemezen_futtat(const csv_bemenetek& be, const std::vector<std::uint64_t>& meretek,
+// The inputs' sizes, those without one read ahead (see bemenet); and whether the run spills:
+// a run in memory holds about three times its files' bytes (the text, its row starts, the
+// index and the chain), and some room for the workers' pieces.
+hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
+                               std::unordered_map<std::string, bemenet>& bemenetek,
+                               bool& lemezre) {
+  std::uint64_t osszes = 0;
+  bool masolt = false;
+  const std::uint64_t korlat = b.memoria_keret != 0 ? b.memoria_keret / 4 : UINT64_MAX / 2;
+  for (const std::string& ut : be.fajlok) {
+    if (bemenetek.count(ut) != 0) continue;
+    bemenet& e = bemenetek[ut];
+    struct stat st {};
+    if (ut != "-" && stat(ut.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      e.meret = static_cast<std::uint64_t>(st.st_size);
+    } else if (b.memoria_keret != 0) {
+      if (hibauzenet h = elore_olvas(ut, korlat, b, e)) return h;
+      masolt = masolt || e.masolat.fd != nullptr;
+    }
+    osszes += e.meret;
+  }
+  lemezre = masolt ||
+            (b.memoria_keret != 0 && 3 * osszes + (std::uint64_t{32} << 20) > b.memoria_keret);
+  return {};
+}
+
+// The run within its memory: each file's header read first, then the files a piece at a time
+// (a text read ahead in one piece).
+hibauzenet lemezen_futtat(const csv_bemenetek& be,
+                          const std::unordered_map<std::string, bemenet>& bemenetek,
                           const kimenet_cel& cel, const beallitasok& b, figyelmeztetesek* figy) {
   std::vector<folyo_tabla> tablak;
   std::vector<tabla> fejek;
   std::unordered_set<std::string_view, szoveg_hash> beolvasva;
-  for (std::size_t i = 0; i < be.fajlok.size(); ++i) {
-    const std::string& ut = be.fajlok[i];
+  for (const std::string& ut : be.fajlok) {
+    const bemenet& e = bemenetek.at(ut);
     const char d = bemeneti_hatarolo(be.hatarolo, ut);
+    const std::string olvasando = e.masolat.fd ? e.ut() : ut;
+    std::function<hibauzenet(std::size_t, const std::function<bool(const tabla&)>&)> olvas;
+    if (e.szoveg) {
+      olvas = [&e, ut, d, &b](std::size_t, const std::function<bool(const tabla&)>& f) {
+        tabla t;
+        if (hibauzenet h = csv_szovegbol_beolvas(*e.szoveg, d, ut, t, b)) return h;
+        tabla fej;
+        fej.nev = t.nev;
+        fej.oszlopok = t.oszlopok;
+        if (f(fej)) f(t);
+        return hibauzenet{};
+      };
+    } else {
+      olvas = [olvasando, ut, d, &b](std::size_t darab, const std::function<bool(const tabla&)>& f) {
+        return csv_darabonkent_olvas(olvasando, d, darab, b, f, &ut);
+      };
+    }
     tabla fej;
-    if (hibauzenet h = csv_darabonkent_olvas(ut, d, std::size_t{64} << 10, b, [&](const tabla& t) {
+    if (hibauzenet h = olvas(std::size_t{64} << 10, [&](const tabla& t) {
           fej.nev = t.nev;
           fej.oszlopok = t.oszlopok;
           return false;
@@ -108,10 +185,8 @@ hibauzenet lemezen_futtat(const csv_bemenetek& be, const std::vector<std::uint64
     folyo_tabla& t = tablak.emplace_back();
     t.nev = ut;
     t.oszlopok = fej.oszlopok;
-    t.meret = meretek[i];
-    t.olvas = [ut, d, &b](std::size_t darab, const std::function<bool(const tabla&)>& f) {
-      return csv_darabonkent_olvas(ut, d, darab, b, f);
-    };
+    t.meret = e.meret;
+    t.olvas = std::move(olvas);
     if (beolvasva.insert(ut).second) fejek.push_back(std::move(fej));
   }
   if (figy != nullptr) csv_fejleceket_figyel(fejek, be.hatarolo, *figy);
@@ -160,8 +235,10 @@ void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
 
 hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
                       figyelmeztetesek* figy) {
-  if (std::vector<std::uint64_t> meretek; lemezre_kell(be, b, meretek))
-    return lemezen_futtat(be, meretek, cel, b, figy);
+  std::unordered_map<std::string, bemenet> bemenetek;
+  bool lemezre = false;
+  if (hibauzenet h = bemeneteket_meretez(be, b, bemenetek, lemezre)) return h;
+  if (lemezre) return lemezen_futtat(be, bemenetek, cel, b, figy);
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
   std::unordered_set<std::string_view, szoveg_hash> beolvasva;
@@ -169,7 +246,10 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   for (const std::string& ut : be.fajlok) {
     if (!beolvasva.insert(ut).second) continue;
     tabla t;
-    if (hibauzenet h = csv_fajlt_beolvas(ut, bemeneti_hatarolo(be.hatarolo, ut), t, b))
+    const char d = bemeneti_hatarolo(be.hatarolo, ut);
+    bemenet& e = bemenetek[ut];
+    if (hibauzenet h = e.szoveg ? csv_szovegbol_beolvas(std::move(*e.szoveg), d, ut, t, b)
+                                : csv_fajlt_beolvas(ut, d, t, b))
       return h;
     tablak.push_back(std::move(t));
   }

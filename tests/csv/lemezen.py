@@ -2,8 +2,8 @@
 """A CSV run larger than its memory budget, against the real binary: the same bytes as the run
 in memory on random chains (quoted cells, line breaks and commas in cells, repeated and skewed
 keys, products, empty files) with one and four threads; the temporary folder missing, not a
-folder, read-only or full; SIGKILL while spilling; and a run under an address-space limit that
-finds its budget by itself. Whatever happens, the temporary folder is left as it was and the
+folder, read-only or full; inputs with no end and standard input; SIGKILL while spilling; and
+a run under an address-space limit that finds its budget by itself. Whatever happens, the temporary folder is left as it was and the
 output is the old one or the complete new one.
 
 Usage: lemezen.py TABLAJOIN CASE. Exit status 77 marks a case that this machine cannot run.
@@ -139,6 +139,56 @@ def megtelt(tablajoin):
     print("megtelt ideiglenes mappa: megnevezve, a regi kimenet megmaradt, semmi sem maradt")
 
 
+def vegtelen(tablajoin):
+    """Inputs with no end (a device of zeros, a pipe that never closes): read ahead up to a
+    share of the budget, then copied until the temporary folder is full, which is told."""
+    if (kod := nevterben(tablajoin, "vegtelen")) is not None:
+        return kod
+    with tempfile.TemporaryDirectory() as m:
+        tmp = os.path.join(m, "tmp")
+        os.mkdir(tmp)
+        if not tmpfs_csatol(tmp):
+            return KIHAGYVA
+        try:
+            ki = os.path.join(m, "ki.csv")
+            ir(ki, REGI)
+            vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
+            kod, uzenet = futtat(tablajoin, ["-S", "64K", "-T", tmp, "-o", ki, "/dev/zero"], {},
+                                 idokorlat=60)
+            ellenoriz((kod, uzenet) == (1, vart), f"/dev/zero: {kod} {uzenet!r}")
+            yes = subprocess.Popen(["yes", "a,b"], stdout=subprocess.PIPE)
+            p = subprocess.run([tablajoin, "--csv", "-S", "64K", "-T", tmp, "-o", ki, "-"],
+                               stdin=yes.stdout, stdout=subprocess.PIPE, timeout=60)
+            yes.kill()
+            yes.wait()
+            ellenoriz((p.returncode, p.stdout) == (1, vart), f"yes: {p.returncode} {p.stdout!r}")
+            ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
+            ellenoriz(not os.listdir(tmp), os.listdir(tmp))
+            ellenoriz(os.statvfs(tmp).f_bfree == os.statvfs(tmp).f_blocks, "foglalt hely maradt")
+            ellenoriz(sorted(os.listdir(m)) == ["ki.csv", "tmp"], os.listdir(m))
+        finally:
+            subprocess.call(["umount", tmp])
+    print("/dev/zero es yes: megtelt az ideiglenes mappa, semmi sem maradt")
+
+
+def kis_szabvanyos_bemenet(tablajoin):
+    """Standard input and a pipe, small enough to be read ahead whole or not, give the bytes
+    of the same files read by their paths."""
+    with tempfile.TemporaryDirectory() as m, tempfile.TemporaryDirectory() as tmp:
+        a, b = bemenetek(m, 30_000)
+        vart = os.path.join(m, "vart.csv")
+        ellenoriz(futtat(tablajoin, ["-o", vart, a, b]) == (0, KESZ), "a futas fajlokbol")
+        for keret in ("64K", "16M"):
+            ki = os.path.join(m, "ki.csv")
+            with open(a, "rb") as be:
+                p = subprocess.run([tablajoin, "--csv", "-S", keret, "-T", tmp, "-o", ki, "-", b],
+                                   stdin=be, stdout=subprocess.PIPE, timeout=120)
+            ellenoriz((p.returncode, p.stdout) == (0, KESZ), f"-S {keret}: {p.stdout!r}")
+            ellenoriz(olvas(ki) == olvas(vart), f"-S {keret}: mas a kimenet")
+            ellenoriz(not os.listdir(tmp), os.listdir(tmp))
+    print("szabvanyos bemenet a kereten belul es folott: azonos kimenet")
+
+
 def sigkill(tablajoin):
     """SIGKILL at random moments of a spilling run: nothing is left in the temporary folder,
     and the output is the old file or the complete new one."""
@@ -187,4 +237,4 @@ def cimter(tablajoin):
 
 
 if __name__ == "__main__":
-    fut([azonos, mappa_hibak, megtelt, sigkill, cimter])
+    fut([azonos, mappa_hibak, megtelt, vegtelen, kis_szabvanyos_bemenet, sigkill, cimter])
