@@ -383,6 +383,13 @@ struct reszekre_osztott {
 void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
                    const std::vector<std::size_t>& poz, std::uint64_t szam, reszekre_osztott& ki) {
   const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
+  // Each part takes about its share of the range's rows, and their heads.
+  if (vege > eleje) {
+    const std::size_t bajtok = static_cast<std::size_t>(
+        (vege < sorok_szama(d) ? d.kezdet[vege] : d.tar->size()) - d.kezdet[eleje]);
+    const std::size_t resz = (bajtok + rekord_feje * (vege - eleje)) / ki.reszek.size();
+    for (std::string& r : ki.reszek) r.reserve(resz + resz / 4 + 64);
+  }
   std::vector<std::string_view> cellak;
   for (std::size_t i = eleje; i < vege; ++i) {
     cellak.clear();
