@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,6 +25,11 @@ struct pont {
 std::vector<pont>& pontok() {
   static std::vector<pont> p;
   return p;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>>& meretek() {
+  static std::vector<std::pair<std::string, std::uint64_t>> m;
+  return m;
 }
 
 pont most(std::string nev) {
@@ -44,6 +51,10 @@ void profil_pont(const char* nev, std::size_t hanyadik) {
   pontok().push_back(most(std::move(n)));
 }
 
+void profil_meret(const char* nev, std::uint64_t bajtok) {
+  meretek().emplace_back(nev, bajtok);
+}
+
 void profil_kiir() {
   std::vector<pont>& p = pontok();
   if (p.empty()) return;
@@ -56,7 +67,10 @@ void profil_kiir() {
   std::fprintf(stderr, "%-24s %9.4f %9.4f %9.4f %10ld\n", "osszesen", p.back().fal - p[0].fal,
                p.back().felhasznalo - p[0].felhasznalo, p.back().rendszer - p[0].rendszer,
                p.back().hibak - p[0].hibak);
+  for (const auto& [nev, bajtok] : meretek())
+    std::fprintf(stderr, "%-24s %llu\n", nev.c_str(), static_cast<unsigned long long>(bajtok));
   p.clear();
+  meretek().clear();
 }
 
 #endif

@@ -650,6 +650,8 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
   bool vegig = true;
   hibauzenet h = tablak[0].olvas(f.k.darab, [&](const tabla& d) { return vegig = elso.darab(d); });
   if (!h && vegig && !f.hiba) elso.vege();
+  profil_meret("kiirt_bajtok", f.m.kiirt_bajtok);
+  profil_meret("reszek", f.m.reszek);
   if (meresek != nullptr) *meresek = f.m;
   if (h) return h;
   return f.hiba;
