@@ -3,6 +3,7 @@
 #include "parancssor.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "alap/uzenet.h"
@@ -82,10 +83,21 @@ hibauzenet hatarolot_olvas(std::string_view ertek, char& d) {
   return {};
 }
 
+// The options that choose the kind of join, which take no value.
+std::optional<join_fajta> fajta_kapcsoloja(std::string_view a) {
+  if (a == "--left") return join_fajta::bal;
+  if (a == "--right") return join_fajta::jobb;
+  if (a == "--full") return join_fajta::teljes;
+  if (a == "--semi") return join_fajta::felig;
+  if (a == "--anti") return join_fajta::anti;
+  return std::nullopt;
+}
+
 // The options and files behind `--csv`; the message of a usage error otherwise.
 hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   bool kapcsolok = true;
   p.kimenet.assign(1, '-');  // standard output unless -o names another
+  std::string_view fajta_kapcsolo;  // the option that chose the kind, if one did
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (!kapcsolok || a.size() < 2 || a[0] != '-') {
@@ -94,6 +106,15 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
     }
     if (a == "--") {
       kapcsolok = false;
+      continue;
+    }
+    // One kind, however often it is asked for; two are a contradiction, not a later choice.
+    if (const std::optional<join_fajta> f = fajta_kapcsoloja(a)) {
+      if (!fajta_kapcsolo.empty() && *f != p.csv.fajta)
+        return "Egyszerre csak egy join fajta adhato meg: \"" + std::string(fajta_kapcsolo) +
+               "\" es \"" + std::string(a) + "\"!";
+      p.csv.fajta = *f;
+      fajta_kapcsolo = a;
       continue;
     }
     // The option's name and its value: glued to it, behind "=", or the next argument.
@@ -105,8 +126,9 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
         ertek = a.substr(egyenlo + 1);
         van_ertek = true;
       }
+      // A kind given a value is named whole: its name alone is an option that is known.
       if (nev != "--output" && nev != "--delimiter")
-        return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";
+        return "Ismeretlen kapcsolo: \"" + kiirhato(fajta_kapcsoloja(nev) ? a : nev) + "\"!";
     } else {
       nev = a.substr(0, 2);
       if (nev != "-o" && nev != "-d") return "Ismeretlen kapcsolo: \"" + kiirhato(nev) + "\"!";

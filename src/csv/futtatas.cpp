@@ -122,5 +122,7 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   }
   if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy);
   const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
-  return osszekapcsol(be.fajlok, tablak, cel, iro, b, figy);
+  beallitasok fajtaval = b;
+  fajtaval.fajta = be.fajta;
+  return osszekapcsol(be.fajlok, tablak, cel, iro, fajtaval, figy);
 }
