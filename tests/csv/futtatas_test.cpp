@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,6 +284,84 @@ TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
   }
 }
 
+// The plain rules of a kind folded along the chain, the result's columns ordered by name, as
+// the CSV writer puts it: a missing cell as an empty one.
+std::string fajta_szerint(const std::vector<veletlen_tabla>& tablak, join_fajta fajta,
+                          std::size_t& hianyos_sorok) {
+  const auto hianyosan_ = [](const veletlen_tabla& t) {
+    return hianyosan(egyszeru_tabla{t.oszlopok, t.sorok});
+  };
+  hianyos_tabla e = hianyosan_(tablak[0]);
+  for (std::size_t i = 1; i < tablak.size(); ++i)
+    e = referencia_fajtaval(e, hianyosan_(tablak[i]), fajta);
+  referencia_rendez(e);
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', e.oszlopok);
+  for (const hianyos_sor& sor : e.sorok) {
+    std::vector<std::string> tarolt;
+    for (const std::optional<std::string>& c : sor) {
+      tarolt.emplace_back();
+      if (c) cellat_tarol(*c, tarolt.back());
+    }
+    hianyos_sorok += std::count(sor.begin(), sor.end(), std::nullopt) > 0;
+    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+  }
+  kimenet_zar(k);
+  return ki;
+}
+
+// Random chains of two to four files of a few names and cells (empty, repeated and quoted ones
+// among them, files without rows, steps without a common column), joined by every kind on one
+// thread and on four in pieces of a row or two, the writing thread taking over a piece after
+// its first row: the bytes of the plain rules of that kind every time.
+TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
+  std::mt19937 g(3301);
+  const lista nevek = {"a", "b", "c", "k"};
+  // The mark byte of the stored form before the missing cell's letter is a cell like others.
+  const lista ertekek = {"1", "2", "", "x,y", "\"", "p\nq", "\x1f" "0"};
+  segito::mappa m;
+  std::size_t hianyos_sorok = 0, sorok = 0;
+  for (int proba = 0; proba < 250; ++proba) {
+    std::vector<veletlen_tabla> tablak(2 + g() % 3);
+    csv_bemenetek be;
+    for (std::size_t i = 0; i < tablak.size(); ++i) {
+      veletlen_tabla& t = tablak[i];
+      for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
+      for (std::size_t r = g() % 6; r > 0; --r) {
+        lista sor;
+        for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+          sor.push_back(ertekek[g() % (c == 0 ? 3 : ertekek.size())]);
+        t.sorok.push_back(sor);
+      }
+      be.fajlok.push_back(m / sorszammal("t", i).append(".csv"));
+      segito::kiir(be.fajlok.back(), csvkent(t));
+    }
+    for (const join_fajta fajta : {join_fajta::belso, join_fajta::bal, join_fajta::jobb,
+                                   join_fajta::teljes, join_fajta::felig, join_fajta::anti}) {
+      const std::string vart = fajta_szerint(tablak, fajta, hianyos_sorok);
+      sorok += static_cast<std::size_t>(std::count(vart.begin(), vart.end(), '\n'));
+      be.fajta = fajta;
+      for (const std::size_t szalak : {1, 4}) {
+        beallitasok b;
+        b.szalak = szalak;
+        b.lanc_darab_sorai = 1 + g() % 2;
+        b.index_darab_sorai = 1;
+        b.eredmeny_darab_sorai = 2;
+        b.eredmeny_darab_korlat = 1;
+        std::string ki;
+        kimenet_cel cel;
+        cel.memoria = &ki;
+        ASSERT_EQ(csv_futtat(be, cel, b), std::nullopt);
+        ASSERT_EQ(ki, vart) << "round " << proba << ", kind " << static_cast<int>(fajta) << ", "
+                            << szalak << " threads";
+      }
+    }
+  }
+  EXPECT_GT(hianyos_sorok, 500u);
+  EXPECT_GT(sorok, 5000u);
+}
 
 TEST(CsvFuttatas, StandardInputIsOneOfTheFiles) {
   segito::mappa m;
