@@ -110,7 +110,7 @@ std::optional<join_fajta> fajta_kapcsoloja(std::string_view a) {
 // The options and files behind `--csv`; the message of a usage error otherwise.
 hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   bool kapcsolok = true;
-  p.kimenet.assign(1, '-');  // standard output unless -o names another
+  p.kimenet.assign(1, '-');         // standard output unless -o names another
   std::string_view fajta_kapcsolo;  // the option that chose the kind, if one did
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];

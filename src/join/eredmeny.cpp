@@ -33,9 +33,13 @@ std::optional<sor_forrasa> rovid_eredmeny_sort_keres(const utolso_lepes& u) {
           std::size_t l, std::size_t r) {
         if (b.size() + (j ? j->size() - std::min(parok, j->size()) : 0) >= n) return true;
         // A right row without a partner brings its own line.
-        if (l >= u.bal.sorok) rovid = sor_forrasa{sor_helye(u.jobb->sorok, r), u.jobb};
-        else if (j == nullptr) rovid = lanc_sor_forrasa(u.bal, l);
-        else rovid = join_sor_forrasa(u.bal, l, b.size(), *u.jobb, r, j->size());
+        if (l >= u.bal.sorok) {
+          rovid = sor_forrasa{sor_helye(u.jobb->sorok, r), u.jobb};
+        } else if (j == nullptr) {
+          rovid = lanc_sor_forrasa(u.bal, l);
+        } else {
+          rovid = join_sor_forrasa(u.bal, l, b.size(), *u.jobb, r, j->size());
+        }
         return false;
       },
       0, std::numeric_limits<std::size_t>::max(), 0);

@@ -22,7 +22,8 @@
 /// mark is followed by another letter in every cell it stores), so it equals no cell of a right
 /// table, and a row whose key holds it finds no partner in a later step. The table file, whose
 /// cells could hold these bytes, joins by the inner kind alone.
-inline constexpr std::string_view hianyzo_cella{"\x1f" "0", 2};
+inline constexpr char hianyzo_cella_bajtjai[] = {'\x1f', '0'};
+inline constexpr std::string_view hianyzo_cella{hianyzo_cella_bajtjai, 2};
 
 /// Whether a left, right or full join, which keeps rows without a partner.
 constexpr bool kulso(join_fajta f) {
@@ -30,7 +31,9 @@ constexpr bool kulso(join_fajta f) {
 }
 
 /// Whether a semi or an anti join, whose steps only keep or drop left rows.
-constexpr bool szuro(join_fajta f) { return f == join_fajta::felig || f == join_fajta::anti; }
+constexpr bool szuro(join_fajta f) {
+  return f == join_fajta::felig || f == join_fajta::anti;
+}
 
 /// Whether the right rows that paired with none are kept.
 constexpr bool jobbat_megtart(join_fajta f) {
@@ -55,7 +58,9 @@ struct lepes {
 
 /// A step's rows are numbered by where they come from: left row l, with all its rows, as l;
 /// the k-th right row that paired with none as bal.sorok + k. Their count:
-inline std::size_t lepes_helyei(const lepes& s) { return s.bal.sorok + s.parnelkul.size(); }
+inline std::size_t lepes_helyei(const lepes& s) {
+  return s.bal.sorok + s.parnelkul.size();
+}
 
 /// The left cells of the k-th right row without a partner, whose cells are `j`: missing but at
 /// the paired positions, which take the right's cells (the first right column of a pair

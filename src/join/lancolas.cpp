@@ -237,8 +237,7 @@ lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool
   uj.legrovidebb = bal.legrovidebb;
   const std::size_t db = bal.tablak.size();
   const std::size_t darab_sorai = beall.lanc_darab_sorai;
-  const std::size_t darabok =
-      std::max<std::size_t>(1, (bal.sorok + darab_sorai - 1) / darab_sorai);
+  const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + darab_sorai - 1) / darab_sorai);
   std::vector<std::vector<std::uint32_t>> reszek(darabok);
   parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
     std::vector<std::uint32_t>& ki = reszek[i];

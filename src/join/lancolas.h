@@ -55,12 +55,13 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
 lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool parral,
                  const beallitasok& beall);
 
-/// Turns l into the chain of step s's rows (a left, right or full join of l with s.jobb,
-/// its right rows that paired with none given), which are made into a table of their own,
-/// their missing cells written in, since the chain's row numbers cannot name a row that is not
-/// there; l then names that table alone, which is no input table. Pieces of
-/// beall.lanc_darab_sorai places on the workers. `elozo`: the table l starts from where an
-/// earlier step made it, else null; it is freed, and its column names are taken over.
+/// Turns l into the chain of the rows of join(l, jobb) of the outer kind `fajta`, prepared as
+/// `terv`, with the right rows that paired with none (parnelkuli_jobb_sorok) for a right or
+/// full join. The rows are made into a table of their own, their missing cells written in,
+/// since the chain's row numbers cannot name a row that is not there; l then names that table
+/// alone, which is no input table. Pieces of beall.lanc_darab_sorai places on the workers.
+/// `elozo`: the table l starts from where an earlier step made it, else null; it is freed, and
+/// its column names are taken over.
 std::unique_ptr<tabla> lancot_kiegeszit(lanc& l, const tabla& jobb, const join_terv& terv,
                                         join_fajta fajta,
                                         const std::vector<std::uint32_t>& parnelkul,

@@ -32,9 +32,9 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb, const beallitasok&
   }
   if (kulso(beall.fajta)) {
     lanc l = bal;
-    const std::vector<std::uint32_t> parnelkul =
-        jobbat_megtart(beall.fajta) ? parnelkuli_jobb_sorok(bal, jobb, terv, beall)
-                                    : std::vector<std::uint32_t>{};
+    const std::vector<std::uint32_t> parnelkul = jobbat_megtart(beall.fajta)
+                                                     ? parnelkuli_jobb_sorok(bal, jobb, terv, beall)
+                                                     : std::vector<std::uint32_t>{};
     e.eredmeny = std::move(*lancot_kiegeszit(l, jobb, terv, beall.fajta, parnelkul, beall, {}));
     return e;
   }

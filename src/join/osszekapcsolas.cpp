@@ -165,9 +165,9 @@ void lancot_lepteti(futas& f, std::size_t i, const join_terv& terv) {
   } else if (szuro(fajta)) {
     bal = lancot_szur(bal, jobb, terv, fajta == join_fajta::felig, f.b);
   } else {
-    const std::vector<std::uint32_t> parnelkul =
-        jobbat_megtart(fajta) ? parnelkuli_jobb_sorok(bal, jobb, terv, f.b)
-                              : std::vector<std::uint32_t>{};
+    const std::vector<std::uint32_t> parnelkul = jobbat_megtart(fajta)
+                                                     ? parnelkuli_jobb_sorok(bal, jobb, terv, f.b)
+                                                     : std::vector<std::uint32_t>{};
     f.ki.koztes = lancot_kiegeszit(bal, jobb, terv, fajta, parnelkul, f.b, std::move(f.ki.koztes));
   }
 }

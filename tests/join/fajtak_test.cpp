@@ -36,10 +36,14 @@ TEST(Fajtak, RightRowsWithoutAPartnerAreThoseNoLeftRowReaches) {
        {{"y", "k"}, {{"a", "1"}, {"b", "3"}, {"c", "1"}, {"d", ""}}},
        {1, 3}},
       {"every right row reached", {{"k"}, {{"1"}, {""}}}, {{"k"}, {{""}, {"1"}, {""}}}, {}},
-      {"two pairs, one cell of them differing", {{"k", "a"}, {{"1", "0"}}},
-       {{"a", "k"}, {{"0", "1"}, {"1", "1"}, {"0", "0"}}}, {1, 2}},
-      {"no common column: every right row once a left row is there", {{"x"}, {{"p"}}},
-       {{"y"}, {{"1"}, {"2"}}}, {}},
+      {"two pairs, one cell of them differing",
+       {{"k", "a"}, {{"1", "0"}}},
+       {{"a", "k"}, {{"0", "1"}, {"1", "1"}, {"0", "0"}}},
+       {1, 2}},
+      {"no common column: every right row once a left row is there",
+       {{"x"}, {{"p"}}},
+       {{"y"}, {{"1"}, {"2"}}},
+       {}},
       {"no common column and no left row", {{"x"}, {}}, {{"y"}, {{"1"}, {"2"}}}, {0, 1}},
       {"no right row", {{"k"}, {{"1"}}}, {{"k"}, {}}, {}},
   };
@@ -105,8 +109,8 @@ TEST(Fajtak, AStepGivesTheRowsOfItsKindInOrderFromAnyPlaceOn) {
       for (std::size_t i = 0, kihagy = 0; i < egesz.size(); ++i) {
         kihagy = i > 0 && egesz[i - 1].hely == egesz[i].hely ? kihagy + 1 : 0;
         const std::vector<kiadott> tovabb = bejarva(s, egesz[i].hely, lepes_helyei(s), kihagy);
-        ASSERT_EQ(tovabb, std::vector<kiadott>(egesz.begin() + static_cast<std::ptrdiff_t>(i),
-                                               egesz.end()))
+        ASSERT_EQ(tovabb,
+                  std::vector<kiadott>(egesz.begin() + static_cast<std::ptrdiff_t>(i), egesz.end()))
             << "round " << kor << ", from row " << i;
       }
       for (std::size_t hatar = 0; hatar <= lepes_helyei(s); ++hatar) {

@@ -140,8 +140,8 @@ TEST(Lancolas, EveryStepOfAKindGivesTheChainOfItsRules) {
         lanc_cellai(l, r, cellak);
         sorok.push_back(hianyos_sorkent(cellak));
       }
-      ASSERT_EQ(sorok, vart.sorok) << "round " << kor << ", step " << i << ", kind "
-                                   << static_cast<int>(fajta);
+      ASSERT_EQ(sorok, vart.sorok)
+          << "round " << kor << ", step " << i << ", kind " << static_cast<int>(fajta);
     }
   }
   // Later steps met missing cells in their keys.
