@@ -136,7 +136,8 @@ TEST(CsvIro, EveryByteAloneAndAmidPlainBytesIsWrittenAsTheFieldByFieldWay) {
 // A cell that an outer join filled in is written as an empty field would be, straight into
 // the buffer and field by field alike: quoted where it is the only field of its record.
 TEST(CsvIro, AMissingCellIsWrittenAsAnEmptyField) {
-  const std::string m(hianyzo_cella), vesszo{csv_jel, 'c'};
+  const std::string m(hianyzo_cella);
+  const std::string vesszo = "\x1f" "c";  // a stored comma
   const std::vector<lista> sorok = {{m}, {m, "a"}, {"a", m, m}, {m, vesszo, m}, {"", m}};
   std::vector<lista> uresen = sorok;
   for (lista& sor : uresen) std::replace(sor.begin(), sor.end(), m, std::string());
