@@ -322,10 +322,11 @@ TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
   // The mark byte of the stored form before the missing cell's letter is a cell like others.
   const lista ertekek = {"1", "2", "", "x,y", "\"", "p\nq", "\x1f" "0"};
   segito::mappa m;
-  std::size_t hianyos_sorok = 0, sorok = 0;
+  std::size_t hianyos_sorok = 0, sorok = 0, ures_fajlok = 0, szorzatok = 0;
   for (int proba = 0; proba < 250; ++proba) {
     std::vector<veletlen_tabla> tablak(2 + g() % 3);
     csv_bemenetek be;
+    lista eddigi;  // the columns of the files before
     for (std::size_t i = 0; i < tablak.size(); ++i) {
       veletlen_tabla& t = tablak[i];
       for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
@@ -337,6 +338,11 @@ TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
       }
       be.fajlok.push_back(m / sorszammal("t", i).append(".csv"));
       segito::kiir(be.fajlok.back(), csvkent(t));
+      ures_fajlok += t.sorok.empty();
+      szorzatok += i > 0 && std::none_of(t.oszlopok.begin(), t.oszlopok.end(), [&](auto& n) {
+                     return std::find(eddigi.begin(), eddigi.end(), n) != eddigi.end();
+                   });
+      eddigi.insert(eddigi.end(), t.oszlopok.begin(), t.oszlopok.end());
     }
     for (const join_fajta fajta : {join_fajta::belso, join_fajta::bal, join_fajta::jobb,
                                    join_fajta::teljes, join_fajta::felig, join_fajta::anti}) {
@@ -361,6 +367,8 @@ TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
   }
   EXPECT_GT(hianyos_sorok, 500u);
   EXPECT_GT(sorok, 5000u);
+  EXPECT_GT(ures_fajlok, 50u);
+  EXPECT_GT(szorzatok, 50u);
 }
 
 TEST(CsvFuttatas, StandardInputIsOneOfTheFiles) {
