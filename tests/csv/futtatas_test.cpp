@@ -172,10 +172,7 @@ std::string sorszammal(std::string elotag, std::size_t i) {
 
 // ---- The join run over CSV tables against the same tables in a table file ----
 
-struct veletlen_tabla {
-  lista oszlopok;
-  std::vector<lista> sorok;
-};
+using veletlen_tabla = egyszeru_tabla;
 
 std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
   std::string s = "join(";
@@ -284,16 +281,12 @@ TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
   }
 }
 
-// The plain rules of a kind folded along the chain, the result's columns ordered by name, as
-// the CSV writer puts it: a missing cell as an empty one.
+// The plain rules of a kind folded along the chain, its columns ordered, as CSV.
 std::string fajta_szerint(const std::vector<veletlen_tabla>& tablak, join_fajta fajta,
                           std::size_t& hianyos_sorok) {
-  const auto hianyosan_ = [](const veletlen_tabla& t) {
-    return hianyosan(egyszeru_tabla{t.oszlopok, t.sorok});
-  };
-  hianyos_tabla e = hianyosan_(tablak[0]);
+  hianyos_tabla e = hianyosan(tablak[0]);
   for (std::size_t i = 1; i < tablak.size(); ++i)
-    e = referencia_fajtaval(e, hianyosan_(tablak[i]), fajta);
+    e = referencia_fajtaval(e, hianyosan(tablak[i]), fajta);
   referencia_rendez(e);
   std::string ki;
   kimenet k;
@@ -312,21 +305,20 @@ std::string fajta_szerint(const std::vector<veletlen_tabla>& tablak, join_fajta 
   return ki;
 }
 
-// Random chains of two to four files of a few names and cells (empty, repeated and quoted ones
-// among them, files without rows, steps without a common column), joined by every kind on one
-// thread and on four in pieces of a row or two, the writing thread taking over a piece after
-// its first row: the bytes of the plain rules of that kind every time.
+// Random chains of two to four files (empty, repeated and quoted cells, files without rows,
+// steps without a common column) joined by every kind on one thread and on four, in pieces of
+// a row or two that the writing thread takes over after a row: the bytes of the plain rules.
 TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
   std::mt19937 g(3301);
   const lista nevek = {"a", "b", "c", "k"};
-  // The mark byte of the stored form before the missing cell's letter is a cell like others.
+  // The stored form's mark before the missing cell's letter is a cell like others.
   const lista ertekek = {"1", "2", "", "x,y", "\"", "p\nq", "\x1f" "0"};
   segito::mappa m;
   std::size_t hianyos_sorok = 0, sorok = 0, ures_fajlok = 0, szorzatok = 0;
   for (int proba = 0; proba < 250; ++proba) {
     std::vector<veletlen_tabla> tablak(2 + g() % 3);
     csv_bemenetek be;
-    lista eddigi;  // the columns of the files before
+    lista eddigi;  // the columns before
     for (std::size_t i = 0; i < tablak.size(); ++i) {
       veletlen_tabla& t = tablak[i];
       for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
@@ -339,13 +331,12 @@ TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
       be.fajlok.push_back(m / sorszammal("t", i).append(".csv"));
       segito::kiir(be.fajlok.back(), csvkent(t));
       ures_fajlok += t.sorok.empty();
-      szorzatok += i > 0 && std::none_of(t.oszlopok.begin(), t.oszlopok.end(), [&](auto& n) {
-                     return std::find(eddigi.begin(), eddigi.end(), n) != eddigi.end();
-                   });
+      szorzatok += i > 0 && std::find_first_of(eddigi.begin(), eddigi.end(), t.oszlopok.begin(),
+                                               t.oszlopok.end()) == eddigi.end();
       eddigi.insert(eddigi.end(), t.oszlopok.begin(), t.oszlopok.end());
     }
-    for (const join_fajta fajta : {join_fajta::belso, join_fajta::bal, join_fajta::jobb,
-                                   join_fajta::teljes, join_fajta::felig, join_fajta::anti}) {
+    for (int f = 0; f < 6; ++f) {
+      const auto fajta = static_cast<join_fajta>(f);
       const std::string vart = fajta_szerint(tablak, fajta, hianyos_sorok);
       sorok += static_cast<std::size_t>(std::count(vart.begin(), vart.end(), '\n'));
       be.fajta = fajta;
@@ -360,8 +351,7 @@ TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
         kimenet_cel cel;
         cel.memoria = &ki;
         ASSERT_EQ(csv_futtat(be, cel, b), std::nullopt);
-        ASSERT_EQ(ki, vart) << "round " << proba << ", kind " << static_cast<int>(fajta) << ", "
-                            << szalak << " threads";
+        ASSERT_EQ(ki, vart) << "round " << proba << ", kind " << f << ", " << szalak;
       }
     }
   }
