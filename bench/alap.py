@@ -1,5 +1,5 @@
 """What every part of the benchmark uses: where the build, the data and the results lie, the
-tables of each workload, and the note line.
+tables of each workload, the other kinds of join measured, and the note line.
 """
 
 import os
@@ -12,6 +12,12 @@ EREDMENYEK = os.path.join(GYOKER, "bench", "results")
 # The tables of each workload, in join order.
 TABLAK = {"W1": ["A", "B"], "W2": ["A", "B"], "W3": ["T1", "T2", "T3", "T4"], "W4": ["P", "R"],
           "W5": ["A", "B", "S"]}
+
+# The other kinds of join measured on a workload's quoted CSV files beside its inner join, each
+# as (the row's name after the workload's, tablajoin's option, DuckDB's join): the left join
+# where every key has its partner, the semi and anti joins where every left row has ten.
+FAJTAK = {"W1": [("left", "--left", "LEFT")],
+          "W2": [("semi", "--semi", "SEMI"), ("anti", "--anti", "ANTI")]}
 
 
 def megjegyzes(szoveg):

@@ -1,6 +1,6 @@
 """The tools that are run, each with its command maker, whether its CSV output has a header
 line, and the environment it runs in: those present (the Node ones installed when asked for),
-for the table file's rows and for the quoted CSV files' rows.
+for the table file's rows, for the quoted CSV files' rows and for the other kinds of join.
 """
 
 import os
@@ -15,9 +15,10 @@ from telepites import DUCKDB_CSOMAG, POLARS_CSOMAGOK, npm_telepit
 
 
 def eszkozok(tablajoin, valasztott, telepithet):
-    """(tools of the table file's rows, tools of the quoted CSV rows), each a list of (name,
-    command maker, CSV output has a header line, environment); only the `valasztott` names
-    where that is given. tablajoin runs the table file itself, so it has no maker."""
+    """(tools of the table file's rows, tools of the quoted CSV rows, tools of the other kinds'
+    rows), each a list of (name, command maker, CSV output has a header line, environment); only
+    the `valasztott` names where that is given. tablajoin runs the table file itself, so it has
+    no maker; a kind's maker is made for the kind, from tablajoin's option and DuckDB's join."""
 
     def kell(*nevek):
         return not valasztott or any(nev in valasztott for nev in nevek)
@@ -60,7 +61,16 @@ def eszkozok(tablajoin, valasztott, telepithet):
         csvs.append(("csvkit", csvkit_parancs, True, None))
     else:
         megjegyzes("csvkit skipped: not installed")
+    # The other kinds beside DuckDB's joins of the same kinds.
+    fajtas = [("tablajoin-csv", lambda kapcsolo, _: tablajoin_csv_parancs(tablajoin, kapcsolo),
+               True, None)]
+    for nev, szalak in (("duckdb", 2), ("duckdb-1thread", 1)):
+        for e in csvs:
+            if e[0] == nev:
+                fajtas.append((nev, lambda _, fajta, s=szalak: duckdb_parancs(s, fajta), True,
+                               e[3]))
     if valasztott:
         tablas = [e for e in tablas if e[0] in valasztott]
         csvs = [e for e in csvs if e[0] in valasztott]
-    return tablas, csvs
+        fajtas = [e for e in fajtas if e[0] in valasztott]
+    return tablas, csvs, fajtas

@@ -9,7 +9,9 @@ skipped with a note. Exit status 1 when any run gave a wrong row count or failed
 
 Each workload runs twice: as the table file (tablajoin) and the plain CSV files (the others),
 and as CSV files with about one cell in twenty quoted around a comma, which tablajoin reads with
---csv like every other tool (rows "W1-csv" and so on).
+--csv like every other tool (rows "W1-csv" and so on). On the quoted files of W1 the left join,
+and of W2 the semi and the anti join, run beside DuckDB's (rows "W1-left", "W2-semi",
+"W2-anti").
 
     bench/futtat.py                      N = 100000 and 1000000, 3 runs each
     bench/futtat.py -n 10000 -r 1        a quick check, as CI runs it
@@ -25,11 +27,35 @@ import shutil
 import sys
 
 from adatok import adatot_general
-from alap import ADAT, EPITES, EREDMENYEK, TABLAK, megjegyzes
+from alap import ADAT, EPITES, EREDMENYEK, FAJTAK, TABLAK, megjegyzes
 from eszkozok import eszkozok
 from meres import eredmeny_sorai, eszkozt_mer, padlot_mer, sorok
 from tablazat import tablazat, tsv_ir
 from telepites import debian_csomagok, epit
+
+
+def sort_mer(eszkozok_, keszit, munka, alap, sor_neve, n, vart, a, eredmenyek, hibak):
+    """Every tool of one row of the tables: keszit(tool's maker) gives its command (or a
+    (command, standard input) pair, or None where it cannot run the row). Returns tablajoin's
+    output size, for the floor."""
+    ki_meret = None
+    for nev, keszito, fejlec, kornyezet in eszkozok_:
+        ki = os.path.join(ADAT, f"ki_{nev}.out")
+        parancs, bemenet = keszit(nev, keszito, ki), None
+        if parancs is None:
+            continue
+        if isinstance(parancs, tuple):
+            parancs, bemenet = parancs
+        szamlal = eredmeny_sorai if nev == "tablajoin" else lambda ut: sorok(ut, fejlec)
+        medianok, hiba, meret = eszkozt_mer(parancs, kornyezet, bemenet, ki, szamlal, vart,
+                                            a.runs, a.once_over, a.timeout)
+        if hiba:
+            hibak.append(f"{nev} {sor_neve} N={n}: {hiba}")
+        if nev == "tablajoin" and meret is not None:
+            ki_meret = meret
+        if medianok:
+            eredmenyek.append((nev, sor_neve, n) + medianok)
+    return ki_meret
 
 
 def main():
@@ -61,7 +87,7 @@ def main():
     tablajoin = os.path.join(EPITES, "tablajoin")
     generalo = os.path.join(EPITES, "bench", "generalo")
 
-    tabla_eszkozok, csv_eszkozok = eszkozok(tablajoin, a.tool, not a.no_install)
+    tabla_eszkozok, csv_eszkozok, fajta_eszkozok = eszkozok(tablajoin, a.tool, not a.no_install)
     sorok_formai = []
     if a.form in ("table", "both"):
         sorok_formai.append(("", tabla_eszkozok))
@@ -72,7 +98,7 @@ def main():
     hibak = []
     for n in ns:
         for munka, (forma, forma_eszkozei) in ((m, f) for m in munkak for f in sorok_formai):
-            alap, vart = adatot_general(munka, n, a.seed)
+            alap, vart, fajtak_vart = adatot_general(munka, n, a.seed)
             be = alap + ".txt"
             sor_neve = munka + forma
             if forma:
@@ -80,29 +106,21 @@ def main():
                 megjegyzes(f"{sor_neve} N={n}: quoted CSV files, {vart} result rows")
             else:
                 megjegyzes(f"{munka} N={n}: {os.path.getsize(be) / 2**20:.1f} MiB in, {vart} result rows")
-            ki_meret = None
-            for nev, keszito, fejlec, kornyezet in forma_eszkozei:
-                ki = os.path.join(ADAT, f"ki_{nev}.out")
-                bemenet = None
-                if nev == "tablajoin":
-                    parancs = [tablajoin, be, ki]
-                else:
-                    parancs = keszito(munka, alap, ki)
-                    if parancs is None:
-                        continue
-                    if isinstance(parancs, tuple):
-                        parancs, bemenet = parancs
-                szamlal = eredmeny_sorai if nev == "tablajoin" else lambda ut: sorok(ut, fejlec)
-                medianok, hiba, meret = eszkozt_mer(parancs, kornyezet, bemenet, ki, szamlal, vart,
-                                                    a.runs, a.once_over, a.timeout)
-                if hiba:
-                    hibak.append(f"{nev} {sor_neve} N={n}: {hiba}")
-                if nev == "tablajoin" and meret is not None:
-                    ki_meret = meret
-                if medianok:
-                    eredmenyek.append((nev, sor_neve, n) + medianok)
+            ki_meret = sort_mer(
+                forma_eszkozei,
+                lambda nev, keszito, ki: [tablajoin, be, ki] if nev == "tablajoin"
+                else keszito(munka, alap, ki),
+                munka, alap, sor_neve, n, vart, a, eredmenyek, hibak)
             if ki_meret is not None:
                 eredmenyek.append(("floor", munka, n) + padlot_mer(generalo, be, ki_meret, a.runs))
+            if not forma:
+                continue
+            for fajta, kapcsolo, duckdb_fajta in FAJTAK.get(munka, []):
+                megjegyzes(f"{munka}-{fajta} N={n}: quoted CSV files, {fajtak_vart[fajta]} result rows")
+                sort_mer(fajta_eszkozok,
+                         lambda nev, keszito, ki: keszito(kapcsolo, duckdb_fajta)(munka, alap, ki),
+                         munka, alap, f"{munka}-{fajta}", n, fajtak_vart[fajta], a, eredmenyek,
+                         hibak)
 
     os.makedirs(os.path.dirname(os.path.abspath(a.output)), exist_ok=True)
     tsv_ir(a.output, a.append, eredmenyek)

@@ -1,7 +1,8 @@
 // Benchmark data: writes the workloads W1-W5 at a given N from a seed, both as one table file
 // for tablajoin and as one CSV file per table for the other tools, and once more as CSV files
 // with about one cell in twenty quoted around a comma, for every tool's CSV reader; and prints
-// the number of result rows the join must give. Also the floor of the benchmark: read an input, write an
+// the number of result rows the join must give, and for W1 and W2 on a second line those of the
+// left, the semi and the anti join. Also the floor of the benchmark: read an input, write an
 // output of a given size.
 //
 //   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt, DIR/<w>_<n>_<table>.csv and
@@ -168,12 +169,14 @@ int main(int argc, char** argv) {
   const std::uint64_t ertekhatar = std::max<std::uint64_t>(10, n);
   std::vector<oszlopos_tabla> tablak;
   std::uint64_t vart = 0;
+  std::string fajtak;  // the left, semi and anti joins' result rows, where they are measured
 
   if (munka == "W1") {
     // One-to-one: every key in both tables, each table in its own shuffled order.
     tablak.push_back({"A", {"id", "x", "y"}, {kevert_kulcsok(n, 1, g), veletlenek(n, ertekhatar, g), veletlenek(n, ertekhatar, g)}});
     tablak.push_back({"B", {"id", "a", "b"}, {kevert_kulcsok(n, 1, g), veletlenek(n, ertekhatar, g), veletlenek(n, ertekhatar, g)}});
     vart = n;
+    fajtak = std::to_string(n) + " " + std::to_string(n) + " 0";
   } else if (munka == "W2") {
     // Many-to-many: keys drawn from n/10 values, so about ten matches per left row.
     const std::uint64_t kulcsok = std::max<std::uint64_t>(1, n / 10);
@@ -182,7 +185,13 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> bal(kulcsok), jobb(kulcsok);
     for (auto k : tablak[0].ertekek[0]) ++bal[k];
     for (auto k : tablak[1].ertekek[0]) ++jobb[k];
-    for (std::uint64_t k = 0; k < kulcsok; ++k) vart += bal[k] * jobb[k];
+    std::uint64_t parral = 0;  // left rows with a partner
+    for (std::uint64_t k = 0; k < kulcsok; ++k) {
+      vart += bal[k] * jobb[k];
+      if (jobb[k] > 0) parral += bal[k];
+    }
+    fajtak = std::to_string(vart + (n - parral)) + " " + std::to_string(parral) + " " +
+             std::to_string(n - parral);
   } else if (munka == "W3") {
     // A chain of four tables over unique keys; the value sets of a, b, c, d, e do not overlap.
     const char* nevek[] = {"a", "b", "c", "d", "e"};
@@ -234,5 +243,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%llu\n", static_cast<unsigned long long>(vart));
+  if (!fajtak.empty()) std::printf("%s\n", fajtak.c_str());
   return 0;
 }

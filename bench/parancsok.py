@@ -25,9 +25,11 @@ def csvkit_parancs(munka, alap, ki):
     return ["bash", "-c", "set -o pipefail; " + parancs]
 
 
-def tablajoin_csv_parancs(tablajoin):
+def tablajoin_csv_parancs(tablajoin, kapcsolo=None):
+    """tablajoin --csv, with the option of a kind of join where one is given."""
     def parancs(munka, alap, ki):
-        return [tablajoin, "--csv", "-o", ki] + [f"{alap}_{t}.csv" for t in TABLAK[munka]]
+        return ([tablajoin, "--csv", "-o", ki] + ([kapcsolo] if kapcsolo else [])
+                + [f"{alap}_{t}.csv" for t in TABLAK[munka]])
     return parancs
 
 
@@ -96,13 +98,13 @@ def pandas_parancs(munka, alap, ki):
 DUCKDB = r"""
 const { DuckDBInstance } = require('@duckdb/node-api');
 (async () => {
-  const [szalak, kapcsolat, ki, ...bemenetek] = process.argv.slice(1);
+  const [szalak, kapcsolat, feltetel, ki, ...bemenetek] = process.argv.slice(1);
   const db = await DuckDBInstance.create(':memory:');
   const c = await db.connect();
   await c.run(`SET threads = ${Number(szalak)}`);
   const from = bemenetek.map((b, i) => `read_csv('${b}', all_varchar = true) AS t${i}`)
     .join(` ${kapcsolat} JOIN `);
-  await c.run(`COPY (SELECT * FROM ${from}) TO '${ki}' (HEADER)`);
+  await c.run(`COPY (SELECT * FROM ${from} ${feltetel}) TO '${ki}' (HEADER)`);
 })().catch(e => { console.error(e); process.exit(1); });
 """
 
@@ -125,9 +127,15 @@ def polars_parancs(munka, alap, ki):
     return ["node", "-e", POLARS, ki] + [f"{alap}_{t}.csv" for t in TABLAK[munka]]
 
 
-def duckdb_parancs(szalak):
+def duckdb_parancs(szalak, fajta=None):
+    """DuckDB's natural join, or the join `fajta` (LEFT, SEMI, ANTI) of two files on the first
+    file's first column, the key of W1 and W2."""
     def parancs(munka, alap, ki):
-        kapcsolat = "CROSS" if munka == "W4" else "NATURAL"  # DuckDB refuses a natural product
-        return (["node", "-e", DUCKDB, str(szalak), kapcsolat, ki]
-                + [f"{alap}_{t}.csv" for t in TABLAK[munka]])
+        bemenetek = [f"{alap}_{t}.csv" for t in TABLAK[munka]]
+        if fajta:
+            kapcsolat, feltetel = fajta, f"USING ({csv_fejlec(bemenetek[0])[0]})"
+        else:
+            kapcsolat = "CROSS" if munka == "W4" else "NATURAL"  # it refuses a natural product
+            feltetel = ""
+        return ["node", "-e", DUCKDB, str(szalak), kapcsolat, feltetel, ki] + bemenetek
     return parancs

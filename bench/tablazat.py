@@ -36,3 +36,10 @@ def tablazat(eredmenyek):
         if aranyok:
             print("\ntablajoin --csv on the quoted files, x the table file (wall): "
                   + ", ".join(f"{m} {x:.2f}" for m, x in aranyok))
+        # The other kinds against the inner join on the same quoted files.
+        aranyok = [(m, sajat[m][3] / sajat[m.split("-")[0] + "-csv"][3]) for m in sorted(sajat)
+                   if m.count("-") == 1 and not m.endswith("-csv")
+                   and m.split("-")[0] + "-csv" in sajat and sajat[m.split("-")[0] + "-csv"][3] > 0]
+        if aranyok:
+            print("\ntablajoin --csv's other kinds, x its inner join on the same files (wall): "
+                  + ", ".join(f"{m} {x:.2f}" for m, x in aranyok))

@@ -17,7 +17,7 @@ constexpr const char* hianyzo_parameter = "Hianyzo parameter!";
 
 constexpr const char* sugo =
     "Hasznalat: tablajoin BEMENET KIMENET\n"
-    "           tablajoin --csv [-o KIMENET] [-d JEL] [-S MERET] [-T MAPPA]\n"
+    "           tablajoin --csv [-o KIMENET] [-d JEL] [-S MERET] [-T MAPPA] [FAJTA]\n"
     "                     [--] FAJL...\n"
     "           tablajoin -h | --help | --version\n"
     "\n"
@@ -77,6 +77,20 @@ constexpr const char* sugo =
     "csak kis- es nagybetuben vagy szelso szokozben eltero oszlopnevei, egymezos\n"
     "fejlec tabulatorral, pontosvesszovel vagy \"|\" jellel.\n"
     "\n"
+    "FAJTA a join fajtaja, minden lepesre (legfeljebb egy; alapbol belso join):\n"
+    "  --left   a bal minden sora marad; par nelkul a jobb tobbi oszlopa hianyzik\n"
+    "  --right  a parok, majd a jobb par nelkuli sorai; a bal tobbi oszlopa hianyzik\n"
+    "  --full   a --left sorai, majd a jobb par nelkuli sorai\n"
+    "  --semi   a bal sorai, amelyeknek van parja, egyszer; a jobb nem ad oszlopot\n"
+    "  --anti   a bal sorai, amelyeknek nincs parja\n"
+    "A hianyzo cella ures mezo, es semmivel sem egyenlo, a kovetkezo lepesben sem.\n"
+    "\n"
+    "  a.csv  b.csv  --left  --right  --full  --semi  --anti\n"
+    "  k,x    k,y    k,x,y   k,x,y    k,x,y   k,x     k,x\n"
+    "  1,p    1,m    1,p,m   1,p,m    1,p,m   1,p     2,q\n"
+    "  2,q    3,n    2,q,    3,,n     2,q,\n"
+    "                                 3,,n\n"
+    "\n"
     "  tablajoin --csv -o ki.csv airports.csv runways.csv\n"
     "\n"
     "A memoriakeret (-S MERET, vagy mindket alaknal TABLAJOIN_MEMORIA=MERET; a -S\n"
@@ -110,10 +124,21 @@ std::optional<std::uint64_t> memoriameret(std::string_view ertek) {
   return meretet_olvas(ertek, fizikai_memoria(""));
 }
 
+// The options that choose the kind of join, which take no value.
+std::optional<join_fajta> fajta_kapcsoloja(std::string_view a) {
+  if (a == "--left") return join_fajta::bal;
+  if (a == "--right") return join_fajta::jobb;
+  if (a == "--full") return join_fajta::teljes;
+  if (a == "--semi") return join_fajta::felig;
+  if (a == "--anti") return join_fajta::anti;
+  return std::nullopt;
+}
+
 // The options and files behind `--csv`; the message of a usage error otherwise.
 hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   bool kapcsolok = true;
-  p.kimenet.assign(1, '-');  // standard output unless -o names another
+  p.kimenet.assign(1, '-');         // standard output unless -o names another
+  std::string_view fajta_kapcsolo;  // the option that chose the kind, if one did
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (!kapcsolok || a.size() < 2 || a[0] != '-') {
@@ -122,6 +147,15 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
     }
     if (a == "--") {
       kapcsolok = false;
+      continue;
+    }
+    // One kind, however often it is asked for; two are a contradiction, not a later choice.
+    if (const std::optional<join_fajta> f = fajta_kapcsoloja(a)) {
+      if (!fajta_kapcsolo.empty() && *f != p.csv.fajta)
+        return "Egyszerre csak egy join fajta adhato meg: \"" + std::string(fajta_kapcsolo) +
+               "\" es \"" + std::string(a) + "\"!";
+      p.csv.fajta = *f;
+      fajta_kapcsolo = a;
       continue;
     }
     // The option's name and its value: glued to it, behind "=", or the next argument.
@@ -134,6 +168,8 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
         ertek = a.substr(egyenlo + 1);
         van_ertek = true;
       }
+      // A kind given a value is named whole: its name alone is an option that is known.
+      if (fajta_kapcsoloja(nev)) return "Ismeretlen kapcsolo: \"" + kiirhato(a) + "\"!";
     } else {
       nev = a.substr(0, 2);
       if (a.size() > 2) {

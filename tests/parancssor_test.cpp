@@ -111,6 +111,14 @@ TEST(Parancssor, WrongCallsGiveTheirMessage) {
       // Each value is checked as it comes, as -d's is: a later good one does not mend it.
       {{"--csv", "-S", "x", "-S", "1G", "a.csv"}, "Hibas memoriameret: \"x\"!"},
       {{"--csv", "--buffer", "1G", "a.csv"}, "Ismeretlen kapcsolo: \"--buffer\"!"},
+      // Two kinds of join, named in the order given; the first two that differ.
+      {{"--csv", "--left", "a.csv", "--semi", "b.csv"},
+       "Egyszerre csak egy join fajta adhato meg: \"--left\" es \"--semi\"!"},
+      {{"--csv", "--full", "--full", "--anti", "--right", "a.csv"},
+       "Egyszerre csak egy join fajta adhato meg: \"--full\" es \"--anti\"!"},
+      {{"--csv", "--left=1", "a.csv"}, "Ismeretlen kapcsolo: \"--left=1\"!"},
+      {{"--csv", "--lef", "a.csv"}, "Ismeretlen kapcsolo: \"--lef\"!"},
+      {{"--csv", "--outer", "a.csv"}, "Ismeretlen kapcsolo: \"--outer\"!"},
   };
   for (const auto& [argumentumok, uzenet] : esetek) {
     const parancs p = olvas(argumentumok);
@@ -186,6 +194,32 @@ TEST(Parancssor, TheEnvironmentFillsInWhatTheOptionsLeftUnset) {
     if (!e.uzenet.empty()) continue;
     EXPECT_EQ(p.memoria_keret, e.vart_memoria) << hol;
     EXPECT_EQ(p.ideiglenes_mappa, e.vart_mappa) << hol;
+  }
+}
+
+TEST(Parancssor, AKindOfJoinIsAnOptionAnywhereAmongTheOthers) {
+  struct fajtas {
+    lista argumentumok;
+    join_fajta fajta;
+    lista fajlok;
+  };
+  const std::vector<fajtas> esetek = {
+      {{"--csv", "a.csv", "b.csv"}, join_fajta::belso, {"a.csv", "b.csv"}},
+      {{"--csv", "--left", "a.csv", "b.csv"}, join_fajta::bal, {"a.csv", "b.csv"}},
+      {{"--csv", "a.csv", "--right", "b.csv"}, join_fajta::jobb, {"a.csv", "b.csv"}},
+      {{"--csv", "a.csv", "b.csv", "--full"}, join_fajta::teljes, {"a.csv", "b.csv"}},
+      {{"--csv", "--semi", "-o", "x", "a.csv"}, join_fajta::felig, {"a.csv"}},
+      // The same kind twice is that kind.
+      {{"--csv", "--anti", "a.csv", "--anti"}, join_fajta::anti, {"a.csv"}},
+      // After "--" a kind's name is a file.
+      {{"--csv", "--left", "--", "--right", "a.csv"}, join_fajta::bal, {"--right", "a.csv"}},
+  };
+  for (const fajtas& e : esetek) {
+    const parancs p = olvas(e.argumentumok);
+    const std::string hol = ::testing::PrintToString(e.argumentumok);
+    ASSERT_EQ(p.fajta, parancs_fajta::csv) << hol << ": " << p.uzenet;
+    EXPECT_EQ(p.csv.fajta, e.fajta) << hol;
+    EXPECT_EQ(p.csv.fajlok, e.fajlok) << hol;
   }
 }
 

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "alap/tabla.h"
+#include "join/fajtak.h"
 #include "join/muveletek.h"
 
 /// A table with its rows as plain lists of texts.
@@ -89,7 +91,8 @@ inline referencia_eredmeny referencia_join(const egyszeru_tabla& bal, const egys
 
 /// The ordering as a selection sort moving the first greatest name to the back, exchanging the
 /// cells of every row on every pass. Returns the first row too short for that.
-inline std::optional<std::size_t> referencia_rendez(egyszeru_tabla& t) {
+template <class Tabla>
+std::optional<std::size_t> referencia_rendez(Tabla& t) {
   const std::size_t n = t.oszlopok.size();
   if (n >= 2)
     for (std::size_t i = 0; i < t.sorok.size(); ++i)
@@ -103,6 +106,115 @@ inline std::optional<std::size_t> referencia_rendez(egyszeru_tabla& t) {
     for (auto& sor : t.sorok) std::swap(sor[h], sor[legnagyobb]);
   }
   return std::nullopt;
+}
+
+/// A table whose cells may be missing (none), as the outer kinds of join fill them in; every
+/// row holds its header's cells.
+using hianyos_sor = std::vector<std::optional<std::string>>;
+struct hianyos_tabla {
+  std::vector<std::string> oszlopok;
+  std::vector<hianyos_sor> sorok;
+  bool operator==(const hianyos_tabla&) const = default;
+};
+
+inline hianyos_tabla hianyosan(const egyszeru_tabla& t) {
+  hianyos_tabla h{t.oszlopok, {}};
+  for (const auto& sor : t.sorok) h.sorok.emplace_back(sor.begin(), sor.end());
+  return h;
+}
+
+/// The table in the row store, a missing cell as the join's (hianyzo_cella).
+inline tabla hianyos_tablava(std::string nev, const hianyos_tabla& h) {
+  tabla t;
+  t.nev = std::move(nev);
+  t.oszlopok = h.oszlopok;
+  for (const hianyos_sor& sor : h.sorok) {
+    std::vector<std::string_view> cellak;
+    for (const auto& c : sor) cellak.push_back(c ? std::string_view(*c) : hianyzo_cella);
+    sor_hozzaad(t.sorok, cellak);
+  }
+  return t;
+}
+
+/// Cells of the row store, the join's missing cell as none.
+inline hianyos_sor hianyos_sorkent(const std::vector<std::string_view>& cellak) {
+  hianyos_sor sor;
+  for (const std::string_view c : cellak)
+    sor.push_back(c == hianyzo_cella ? std::nullopt : std::optional<std::string>(c));
+  return sor;
+}
+
+/// A small random table of 1 to `oszlopok` columns named from a tiny set and fewer than `sorok`
+/// rows of cells from a tiny set, empty ones among them; with `hianyzo`, one cell in four
+/// missing.
+inline hianyos_tabla veletlen_hianyos_tabla(std::mt19937& v, unsigned oszlopok, unsigned sorok,
+                                            bool hianyzo) {
+  static const char* const nevek[] = {"a", "b", "k"};
+  static const char* const cellak[] = {"", "0", "1"};
+  hianyos_tabla t;
+  for (unsigned c = 1 + v() % oszlopok; c > 0; --c) t.oszlopok.push_back(nevek[v() % 3]);
+  for (unsigned r = v() % sorok; r > 0; --r) {
+    hianyos_sor sor;
+    for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+      sor.push_back(hianyzo && v() % 4 == 0 ? std::nullopt
+                                            : std::optional<std::string>(cellak[v() % 3]));
+    t.sorok.push_back(std::move(sor));
+  }
+  return t;
+}
+
+/// One step of a join of kind `fajta`, by the rules of each kind over every left row against
+/// every right row: each right column pairs with the first left column of its name, and two
+/// rows are partners when they agree on every pair, a missing cell agreeing with none.
+inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos_tabla& jobb,
+                                         join_fajta fajta) {
+  std::vector<std::pair<std::size_t, std::size_t>> parok;
+  std::vector<std::size_t> sajat;  // the right's columns that pair with none
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    const auto i = std::find(bal.oszlopok.begin(), bal.oszlopok.end(), jobb.oszlopok[j]);
+    if (i == bal.oszlopok.end()) {
+      sajat.push_back(j);
+    } else {
+      parok.emplace_back(static_cast<std::size_t>(i - bal.oszlopok.begin()), j);
+    }
+  }
+  const auto partnerek = [&](const hianyos_sor& b, const hianyos_sor& j) {
+    for (const auto& [bp, jp] : parok)
+      if (!b[bp] || !j[jp] || *b[bp] != *j[jp]) return false;
+    return true;
+  };
+  const bool szuro = fajta == join_fajta::felig || fajta == join_fajta::anti;
+  hianyos_tabla e{bal.oszlopok, {}};
+  if (!szuro)
+    for (const std::size_t j : sajat) e.oszlopok.push_back(jobb.oszlopok[j]);
+  const auto hozzafuz = [&](hianyos_sor sor, const hianyos_sor* j) {
+    for (const std::size_t p : sajat) sor.push_back(j ? (*j)[p] : std::nullopt);
+    e.sorok.push_back(std::move(sor));
+  };
+  std::vector<bool> jobb_parban(jobb.sorok.size(), false);
+  for (const hianyos_sor& b : bal.sorok) {
+    bool van = false;
+    for (std::size_t r = 0; r < jobb.sorok.size(); ++r) {
+      if (!partnerek(b, jobb.sorok[r])) continue;
+      van = true;
+      jobb_parban[r] = true;
+      if (!szuro) hozzafuz(b, &jobb.sorok[r]);
+    }
+    if ((fajta == join_fajta::felig && van) || (fajta == join_fajta::anti && !van)) {
+      e.sorok.push_back(b);
+    } else if (!van && (fajta == join_fajta::bal || fajta == join_fajta::teljes)) {
+      hozzafuz(b, nullptr);
+    }
+  }
+  if (fajta != join_fajta::jobb && fajta != join_fajta::teljes) return e;
+  for (std::size_t r = 0; r < jobb.sorok.size(); ++r) {
+    if (jobb_parban[r]) continue;
+    hianyos_sor b(bal.oszlopok.size());
+    // The first right column of a name fills the left column that it pairs with.
+    for (auto p = parok.rbegin(); p != parok.rend(); ++p) b[p->first] = jobb.sorok[r][p->second];
+    hozzafuz(std::move(b), &jobb.sorok[r]);
+  }
+  return e;
 }
 
 /// A small random table whose columns come from a tiny set of names, so that shared, repeated

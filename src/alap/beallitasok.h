@@ -9,7 +9,16 @@
 #include <limits>
 #include <string>
 
+/// The kind of every join of a run. An inner join makes the pairs; a left, right or full join
+/// also keeps, once each, the left rows, the right rows or both that have no partner, the
+/// other side's columns filled with missing cells; a semi or an anti join keeps the left rows
+/// that have a partner, or that have none, once each, and the right adds no column.
+enum class join_fajta { belso, bal, jobb, teljes, felig, anti };
+
 struct beallitasok {
+  // The kind of the joins; the table file's are inner.
+  join_fajta fajta = join_fajta::belso;
+
   // Workers: 0 takes TABLAJOIN_SZALAK or the machine's cores (see szalak_szama).
   std::size_t szalak = 0;
 

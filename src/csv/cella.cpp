@@ -3,6 +3,13 @@
 
 #include <algorithm>
 
+#include "join/fajtak.h"
+
+// No stored cell may be the join's missing cell, which equals no cell of an input.
+static_assert(hianyzo_cella.size() == 2 && hianyzo_cella[0] == csv_jel &&
+              jel_betuje(',') != hianyzo_cella[1] && jel_betuje('\n') != hianyzo_cella[1] &&
+              jel_betuje('\r') != hianyzo_cella[1] && jel_betuje(csv_jel) != hianyzo_cella[1]);
+
 void cellat_tarol(std::string_view cella, std::string& ki) {
   for (const char c : cella) {
     if (tarolando(c)) {
@@ -15,6 +22,7 @@ void cellat_tarol(std::string_view cella, std::string& ki) {
 }
 
 void cellat_visszaalakit(std::string_view tarolt, std::string& ki) {
+  if (tarolt == hianyzo_cella) return;
   for (std::size_t i = 0; i < tarolt.size(); ++i) {
     if (tarolt[i] == csv_jel && i + 1 < tarolt.size()) {
       ki += betu_jele(tarolt[++i]);

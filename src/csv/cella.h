@@ -9,11 +9,12 @@
 
 /// The row store cuts at ',' and '\n'; a cell holding either (or CR, or this byte) keeps it
 /// as this byte and a letter: c ',', n '\n', r '\r', e itself. Equal cells stay equal bytes
-/// and unequal ones unequal, which is all the join asks of a cell.
+/// and unequal ones unequal, which is all the join asks of a cell. The byte followed by '0',
+/// which no cell is stored as, is the join's missing cell (hianyzo_cella): an empty field.
 inline constexpr char csv_jel = '\x1f';
 
 /// The letter that stands behind csv_jel for a byte that must be stored (see tarolando).
-inline char jel_betuje(char c) {
+constexpr char jel_betuje(char c) {
   switch (c) {
     case ',':
       return 'c';

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "alap/beallitasok.h"
 #include "alap/figyelmeztetes.h"
 #include "alap/kimenet.h"
 #include "alap/tabla.h"
 
-/// The CSV files of a run and how they are read.
+/// The CSV files of a run, how they are read and how they are joined.
 struct csv_bemenetek {
   std::vector<std::string> fajlok;  // the join list, in order, as given
   char hatarolo = 0;  // 0: each file's by its name, the output's by its own or the first file's
+  join_fajta fajta = join_fajta::belso;  // the kind of every step
 };
 
 /// The delimiter the output at `kimenet` is written with.
@@ -29,8 +31,9 @@ char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet);
 void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
                            figyelmeztetesek& figy);
 
-/// Reads every file, then joins them and writes the result as CSV into `cel` (its delimiter
-/// chosen here): nothing when every byte is written, else the message. Where `figy` is given,
-/// the headers' warnings and the join's are added to it.
+/// Reads every file, then joins them, by the kind be.fajta in place of b's, and writes the
+/// result as CSV into `cel` (its delimiter chosen here): nothing when every byte is written,
+/// else the message. Where `figy` is given, the headers' warnings and the join's are added to
+/// it.
 hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
                       figyelmeztetesek* figy = nullptr);

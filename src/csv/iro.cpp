@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "join/fajtak.h"
+
 namespace {
 
 bool idezendo(std::string_view mezo, char d, bool egyetlen) {
@@ -40,6 +42,8 @@ void csv_fejet_ir(kimenet& k, char d, const std::vector<std::string>& nevek) {
 }
 
 char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen) {
+  // A cell that an outer join filled in is an empty field.
+  if (c == hianyzo_cella) c = {};
   // Written one byte on, so that the opening quote can go in front once the field is known to
   // need it.
   char* const eleje = p++;

@@ -21,7 +21,8 @@ constexpr std::size_t csv_sor_merete(std::size_t hossz, std::size_t db) {
 
 /// The field of stored cell `c` at p, back in its own bytes and quoted where a reader needs it,
 /// where 2 * c.size() + 2 bytes are free; returns its end. `egyetlen`: the only field of its
-/// row. For cells with something to undo or quote: it goes a byte at a time.
+/// row. For cells with something to undo or quote: it goes a byte at a time. The join's missing
+/// cell is an empty field.
 char* mezot_alakit(char* p, std::string_view c, char d, bool egyetlen);
 
 /// The field of stored cell `c` at p, where 2 * c.size() + 2 bytes are free; returns its end.

@@ -2,6 +2,8 @@
 // ordering of the columns; the walk and the writing themselves are templates on the writer.
 #include "join/eredmeny.h"
 
+#include <algorithm>
+
 std::vector<cella_forrasa> iras_terve(const utolso_lepes& u,
                                       const std::vector<std::size_t>& sorrend) {
   // A result row is the left cells, then the right cells that no pair took.
@@ -29,9 +31,15 @@ std::optional<sor_forrasa> rovid_eredmeny_sort_keres(const utolso_lepes& u) {
       u,
       [&](const std::vector<std::string_view>& b, const std::vector<std::string_view>* j,
           std::size_t l, std::size_t r) {
-        if (b.size() + (j ? j->size() - parok : 0) >= n) return true;
-        rovid = j == nullptr ? lanc_sor_forrasa(u.bal, l)
-                             : join_sor_forrasa(u.bal, l, b.size(), *u.jobb, r, j->size());
+        if (b.size() + (j ? j->size() - std::min(parok, j->size()) : 0) >= n) return true;
+        // A right row without a partner brings its own line.
+        if (l >= u.bal.sorok) {
+          rovid = sor_forrasa{sor_helye(u.jobb->sorok, r), u.jobb};
+        } else if (j == nullptr) {
+          rovid = lanc_sor_forrasa(u.bal, l);
+        } else {
+          rovid = join_sor_forrasa(u.bal, l, b.size(), *u.jobb, r, j->size());
+        }
         return false;
       },
       0, std::numeric_limits<std::size_t>::max(), 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The last step of a run: the rows of its last join, or of a one-entry join list's table,
-// walked in left-row order and handed to the form's writer in the result's column order, on
-// the workers a piece of left rows at a time, kept in order. Which rows there are is the
-// index's and the chain's; what their bytes are, the writer's; where they go, the sink's.
+// walked in order and handed to the form's writer in the result's column order, on the
+// workers a piece of them at a time, kept in order. Which rows there are is the index's, the
+// chain's and the kind's; what their bytes are, the writer's; where they go, the sink's.
 
 #include <algorithm>
 #include <concepts>
@@ -20,6 +20,7 @@
 #include "alap/kimenet.h"
 #include "alap/szalak.h"
 #include "alap/tabla.h"
+#include "join/fajtak.h"
 #include "join/kereses.h"
 #include "join/lanc.h"
 #include "join/oszloprend.h"
@@ -37,13 +38,26 @@ concept eredmeny_iro = requires(const I& iro, kimenet& k, const std::vector<std:
 };
 
 /// Where the last step of the run takes its rows from: one table alone (a one-entry join
-/// list) or the join of the run so far with the last table.
+/// list, or the chain of a semi or anti join) or the join of the run so far with the last
+/// table, of an inner or an outer kind.
 struct utolso_lepes {
   lanc bal;
   const tabla* jobb = nullptr;  // null: the rows of bal alone
   join_terv terv;
   std::vector<std::string> oszlopok;
+  join_fajta fajta = join_fajta::belso;
+  std::vector<std::uint32_t> parnelkul;  // a right or full join's right rows without a partner
 };
+
+/// The last step as a step of its kind; only where it has a right table.
+inline lepes lepese(const utolso_lepes& u) {
+  return {u.bal, *u.jobb, u.terv, u.fajta, u.parnelkul};
+}
+
+/// The places of the last step's rows (see lepes_helyei).
+inline std::size_t utolso_helyei(const utolso_lepes& u) {
+  return u.jobb == nullptr ? u.bal.sorok : lepes_helyei(lepese(u));
+}
 
 /// The ordering of the result's columns needs a cell for every column in every row of two or
 /// more columns; a short row can only come from an operand row shorter than its header. The
@@ -63,15 +77,14 @@ std::vector<cella_forrasa> iras_terve(const utolso_lepes& u,
 
 namespace eredmeny_reszletei {
 
-// Calls sor(left cells, right cells or null, left row, right row: its number, or its start
-// once sorrend_helyekre has run) for each row of the last step that
-// comes from the left rows [eleje, vege), in order, until it returns false; the first
-// `kihagy` rows of left row eleje are passed over.
+// Calls sor(left cells, right cells or null, place, right row) for each row of the last step
+// that comes from the places [eleje, vege) (see lepes_sorait_bejar), in order, until it
+// returns false; the first `kihagy` rows of place eleje are passed over.
 template <class F>
 void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje, std::size_t vege,
                    std::size_t kihagy) {
-  vege = std::min(vege, u.bal.sorok);
   if (u.jobb == nullptr) {
+    vege = std::min(vege, u.bal.sorok);
     std::vector<std::string_view> b;
     for (std::size_t i = eleje + (kihagy > 0 ? 1 : 0); i < vege; ++i) {
       lanc_cellai(u.bal, i, b);
@@ -79,28 +92,16 @@ void sorokat_bejar(const utolso_lepes& u, F&& sor, std::size_t eleje, std::size_
     }
     return;
   }
-  std::vector<std::string_view> j;
-  join_bejar(
-      u.bal, *u.jobb, u.terv,
-      [&](std::size_t l, std::span<const std::uint32_t> jobbak,
-          const std::vector<std::string_view>& b) {
-        if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
-        for (const std::uint32_t r : jobbak) {
-          sort_bont(jobb_sor_eleje(*u.jobb, u.terv, r), szoveg_vege(u.jobb->sorok), j);
-          if (!sor(b, &j, l, r)) return false;
-        }
-        return true;
-      },
-      eleje, vege);
+  lepes_sorait_bejar(lepese(u), sor, eleje, vege, kihagy);
 }
 
-// Where writing the rows of some left rows stopped: the left row and how many of its rows
-// were written, or {vege, 0} when it got to the end.
+// Where writing the rows of some places stopped: the place and how many of its rows were
+// written, or {vege, 0} when it got to the end.
 struct megallas {
   std::size_t sor, kihagy;
 };
 
-// The result rows of left rows [eleje, vege) handed to the writer, from row `kihagy` of the
+// The result rows of places [eleje, vege) handed to the writer, from row `kihagy` of the
 // first; stops once `korlat` bytes have passed through k.
 template <class Iro>
 megallas sorait_irja(kimenet& k, const Iro& iro, const utolso_lepes& u,
@@ -152,7 +153,7 @@ struct darab {
 }  // namespace eredmeny_reszletei
 
 /// Hands every row of the last step to `iro`, written into `k`, its cells in the order
-/// `sorrend` (see rendez_sorrend). On the workers each piece of left rows is written into
+/// `sorrend` (see rendez_sorrend). On the workers each piece of places is written into
 /// memory of its own, up to a bound, and the writing thread writes the rest of a piece that
 /// outgrows it, so that a left row with very many matches cannot make memory grow with the
 /// result.
@@ -161,7 +162,7 @@ void eredmenyt_ir(kimenet& k, const Iro& iro, const utolso_lepes& u,
                   const std::vector<std::size_t>& sorrend, const beallitasok& b) {
   using namespace eredmeny_reszletei;
   constexpr std::uint64_t korlatlan = std::numeric_limits<std::uint64_t>::max();
-  const std::size_t n = u.bal.sorok, darab_sorai = b.eredmeny_darab_sorai;
+  const std::size_t n = utolso_helyei(u), darab_sorai = b.eredmeny_darab_sorai;
   const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
   if (szalak_szama(b.szalak) <= 1 || darabok < 2) {
     sorait_irja(k, iro, u, sorrend, 0, n, 0, haladas_eredmeny_sorai, korlatlan);

@@ -13,9 +13,7 @@ sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t b
   return lanc_sor_forrasa(bal, bal_sor);
 }
 
-namespace {
-
-lanc egy_tablas(const tabla& t, bool bemeneti, oszlopnevek nevek) {
+lanc lanc_tablabol(const tabla& t, bool bemeneti, oszlopnevek nevek) {
   lanc l;
   l.bemeneti = bemeneti;
   l.tablak = {&t};
@@ -25,9 +23,9 @@ lanc egy_tablas(const tabla& t, bool bemeneti, oszlopnevek nevek) {
   return l;
 }
 
-}  // namespace
-
-lanc lanc_tablabol(const tabla& t, bool bemeneti) { return egy_tablas(t, bemeneti, t.oszlopok); }
+lanc lanc_tablabol(const tabla& t, bool bemeneti) {
+  return lanc_tablabol(t, bemeneti, t.oszlopok);
+}
 
 namespace {
 
@@ -134,6 +132,6 @@ std::unique_ptr<tabla> lancot_tablava(lanc& l, std::unique_ptr<tabla> elozo) {
   t->oszlopok.reserve(l.oszlopok.size());
   for (std::size_t i = t->oszlopok.size(); i < l.oszlopok.size(); ++i)
     t->oszlopok.push_back(l.oszlopok[i]);
-  l = egy_tablas(*t, false, std::move(l.oszlopok));
+  l = lanc_tablabol(*t, false, std::move(l.oszlopok));
   return t;
 }

@@ -73,6 +73,10 @@ inline bool parban_all(const std::vector<char>& parban, std::size_t p) {
 /// A table as the left operand of a join.
 lanc lanc_tablabol(const tabla& t, bool bemeneti = true);
 
+/// The same under `nevek`, a list of t's column names that a chain already holds, so that a
+/// step that makes a table keeps the chain's names and their map of positions.
+lanc lanc_tablabol(const tabla& t, bool bemeneti, oszlopnevek nevek);
+
 /// The rows `sorai` of an input table, ascending, as the left operand of a join.
 lanc lanc_soraibol(const tabla& t, std::vector<std::uint32_t> sorai);
 

@@ -1,5 +1,6 @@
 // The chain's steps: a join of the chain with a table prepared, and the chain grown by its
-// matches, each piece of left rows on a worker.
+// matches, kept to the left rows with or without one, or turned into a table of the rows of an
+// outer join; each piece of left rows on a worker.
 #include "join/lancolas.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "alap/szalak.h"
+#include "join/fajtak.h"
 
 const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t sorszam_korlat) {
   for (const tabla* t : bal.tablak)
@@ -114,6 +116,23 @@ std::optional<forras_csoportok> forras_csoportjai(const lanc& bal, const tabla& 
   return forras_csoportok{t, std::move(csoport)};
 }
 
+// The row numbers of the pieces, one after the other, into `ki`; each piece is freed once
+// copied.
+void reszeket_osszefuz(std::vector<std::vector<std::uint32_t>>& reszek,
+                       std::vector<std::uint32_t>& ki) {
+  if (reszek.size() == 1) {
+    ki = std::move(reszek[0]);
+    return;
+  }
+  std::size_t osszes = 0;
+  for (const auto& r : reszek) osszes += r.size();
+  nagy_helyet_foglal(ki, osszes);
+  for (auto& r : reszek) {
+    ki.insert(ki.end(), r.begin(), r.end());
+    std::vector<std::uint32_t>().swap(r);
+  }
+}
+
 }  // namespace
 
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
@@ -188,17 +207,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
           },
           i * darab_sorai, darab_vege(i), bal_cellai::kulcsig);
     });
-    if (darabok == 1) {
-      uj.sorszamok = std::move(reszek[0]);
-    } else {
-      std::size_t osszes = 0;
-      for (const auto& r : reszek) osszes += r.size();
-      nagy_helyet_foglal(uj.sorszamok, osszes);
-      for (auto& r : reszek) {
-        uj.sorszamok.insert(uj.sorszamok.end(), r.begin(), r.end());
-        std::vector<std::uint32_t>().swap(r);
-      }
-    }
+    reszeket_osszefuz(reszek, uj.sorszamok);
   }
   uj.sorok = uj.sorszamok.size() / (db + 1);
   // Rows no shorter than their headers make rows no shorter than the chain's columns; only
@@ -216,4 +225,95 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
     }
   }
   return uj;
+}
+
+lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool parral,
+                 const beallitasok& beall) {
+  lanc uj;
+  uj.bemeneti = bal.bemeneti;
+  uj.tablak = bal.tablak;
+  uj.parban = bal.parban;
+  uj.oszlopok = bal.oszlopok;
+  uj.legrovidebb = bal.legrovidebb;
+  const std::size_t db = bal.tablak.size();
+  const std::size_t darab_sorai = beall.lanc_darab_sorai;
+  const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + darab_sorai - 1) / darab_sorai);
+  std::vector<std::vector<std::uint32_t>> reszek(darabok);
+  parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
+    std::vector<std::uint32_t>& ki = reszek[i];
+    const std::size_t eleje = i * darab_sorai, vege = std::min(bal.sorok, eleje + darab_sorai);
+    const auto megtart = [&](std::size_t l) {
+      if (bal.sorszamok.empty()) {
+        ki.push_back(static_cast<std::uint32_t>(l));
+      } else {
+        ki.insert(ki.end(), bal.sorszamok.begin() + static_cast<std::ptrdiff_t>(l * db),
+                  bal.sorszamok.begin() + static_cast<std::ptrdiff_t>((l + 1) * db));
+      }
+    };
+    // The lookups hand out only the rows with a partner; an anti join keeps those between.
+    std::size_t kovetkezo = eleje;
+    join_bejar(
+        bal, jobb, terv,
+        [&](std::size_t l, std::span<const std::uint32_t>, const std::vector<std::string_view>&) {
+          if (parral) {
+            megtart(l);
+          } else {
+            for (; kovetkezo < l; ++kovetkezo) megtart(kovetkezo);
+          }
+          kovetkezo = l + 1;
+          return true;
+        },
+        eleje, vege, bal_cellai::kulcsig);
+    if (!parral)
+      for (; kovetkezo < vege; ++kovetkezo) megtart(kovetkezo);
+  });
+  reszeket_osszefuz(reszek, uj.sorszamok);
+  uj.sorok = uj.sorszamok.size() / db;
+  return uj;
+}
+
+std::unique_ptr<tabla> lancot_kiegeszit(lanc& l, const tabla& jobb, const join_terv& terv,
+                                        join_fajta fajta,
+                                        const std::vector<std::uint32_t>& parnelkul,
+                                        const beallitasok& beall, std::unique_ptr<tabla> elozo) {
+  assert(elozo == nullptr || (elozo.get() == l.tablak[0] && !l.bemeneti));
+  // A chain names the right rows by their numbers.
+  assert(terv.sorrend_helyei.empty());
+  const lepes s{l, jobb, terv, fajta, parnelkul};
+  auto t = std::make_unique<tabla>();
+  // Each piece of places is made into rows of its own on a worker; the pieces are appended
+  // in order.
+  const std::size_t helyek = lepes_helyei(s), darab_sorai = beall.lanc_darab_sorai;
+  sorrendben<sortar>(
+      beall.szalak, (helyek + darab_sorai - 1) / darab_sorai,
+      [&](std::size_t i, sortar& d) {
+        d = sortar{};
+        std::vector<std::string_view> cellak;
+        lepes_sorait_bejar(
+            s,
+            [&](const std::vector<std::string_view>& b, const std::vector<std::string_view>* j,
+                std::size_t, std::size_t) {
+              join_sort_epit(b, *j, terv, cellak);
+              sor_hozzaad(d, cellak);
+              return true;
+            },
+            i * darab_sorai, (i + 1) * darab_sorai, 0);
+      },
+      [&](std::size_t, sortar& d) {
+        sortar& ki = t->sorok;
+        const std::uint64_t eltolas = ki.tar->size();
+        ki.tar->append(*d.tar);
+        for (const std::uint64_t k : d.kezdet) ki.kezdet.push_back(eltolas + k);
+        ki.legrovidebb = std::min(ki.legrovidebb, d.legrovidebb);
+        ki.leghosszabb = std::max(ki.leghosszabb, d.leghosszabb);
+        return true;
+      });
+  // The names before are the table's before, which is not read again; only the step's own
+  // are copied.
+  if (elozo != nullptr) t->oszlopok = std::move(elozo->oszlopok);
+  t->oszlopok.reserve(terv.oszlopok.size());
+  for (std::size_t i = t->oszlopok.size(); i < terv.oszlopok.size(); ++i)
+    t->oszlopok.push_back(terv.oszlopok[i]);
+  l = lanc_tablabol(*t, false, terv.oszlopok);
+  return t;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The chain's steps: preparing the join of a chain with the next table (its refusals: too
-// many rows, a short row) and growing the chain by that join's matches, on the workers. The
-// index finds the matches; the join run decides which steps to take.
+// many rows, a short row) and growing the chain by that join's matches, or by the rows of
+// another kind of join, on the workers. The index finds the matches, the kinds say which rows
+// a step makes; the join run decides which steps to take.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,3 +48,21 @@ const tabla* tul_sok_soros_tabla(const lanc& bal, const tabla& jobb, std::size_t
 /// (beall.forrasbol_bovit) and pays.
 lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
                   const beallitasok& beall);
+
+/// The chain that a semi join (`parral`) or an anti join of bal with jobb gives, prepared as
+/// `terv`: the left rows that have a partner, or that have none, in order, with the left's
+/// tables and columns alone. Pieces of beall.lanc_darab_sorai left rows on the workers.
+lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool parral,
+                 const beallitasok& beall);
+
+/// Turns l into the chain of the rows of join(l, jobb) of the outer kind `fajta`, prepared as
+/// `terv`, with the right rows that paired with none (parnelkuli_jobb_sorok) for a right or
+/// full join. The rows are made into a table of their own, their missing cells written in,
+/// since the chain's row numbers cannot name a row that is not there; l then names that table
+/// alone, which is no input table. Pieces of beall.lanc_darab_sorai places on the workers.
+/// `elozo`: the table l starts from where an earlier step made it, else null; it is freed, and
+/// its column names are taken over.
+std::unique_ptr<tabla> lancot_kiegeszit(lanc& l, const tabla& jobb, const join_terv& terv,
+                                        join_fajta fajta,
+                                        const std::vector<std::uint32_t>& parnelkul,
+                                        const beallitasok& beall, std::unique_ptr<tabla> elozo);

@@ -184,14 +184,14 @@ struct atadas {
 const sor_iro koztes_iro = koztes_sort_ir;
 
 // A step of the chain: its two sides' columns and its pairs.
-struct lepes {
+struct folyo_lepes {
   const folyo_tabla* jobb;
   tabla bal_fej, jobb_fej;  // their headers alone
   join_terv terv;
 };
 
-std::vector<lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak) {
-  std::vector<lepes> l(tablak.size() > 1 ? tablak.size() - 1 : 0);
+std::vector<folyo_lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak) {
+  std::vector<folyo_lepes> l(tablak.size() > 1 ? tablak.size() - 1 : 0);
   std::vector<std::string> oszlopok = tablak.empty() ? std::vector<std::string>{}
                                                      : tablak[0].oszlopok;
   for (std::size_t i = 0; i < l.size(); ++i) {
@@ -320,7 +320,7 @@ bool darabot_illeszt(const tabla& bal, const std::uint64_t* szamok, const tabla&
 }
 
 // Indexes the gathered right rows `r` on the step's pairs.
-void indexel(const lepes& lp, tabla& r, join_terv& terv, const futas& f) {
+void indexel(const folyo_lepes& lp, tabla& r, join_terv& terv, const futas& f) {
   gyujtest_zar(r);
   terv = join_terv{};
   join_elokeszit(lanc_tablabol(lp.bal_fej), r, terv, f.b, false, szukitett_sorok{true, nullptr});
@@ -331,12 +331,12 @@ void indexel(const lepes& lp, tabla& r, join_terv& terv, const futas& f) {
 // joined against it.
 struct memoriaban_lepes final : fokozat {
   futas& f;
-  const lepes& lp;
+  const folyo_lepes& lp;
   atadas ki;
   tabla r, bal;
   join_terv terv;
 
-  memoriaban_lepes(futas& fu, const lepes& l, atadas a) : f(fu), lp(l), ki(std::move(a)) {
+  memoriaban_lepes(futas& fu, const folyo_lepes& l, atadas a) : f(fu), lp(l), ki(std::move(a)) {
     bal.oszlopok = lp.bal_fej.oszlopok;
     r.oszlopok = lp.jobb_fej.oszlopok;
   }
@@ -412,7 +412,7 @@ void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
 // and their results merged into the next stage.
 struct reszelt_lepes final : fokozat {
   futas& f;
-  const lepes& lp;
+  const folyo_lepes& lp;
   atadas ki;
   std::size_t reszek;
   std::vector<ideiglenes_fajl> bal_fajlok, jobb_fajlok;
@@ -425,7 +425,7 @@ struct reszelt_lepes final : fokozat {
   std::uint64_t sorszam = 0;
   std::uint64_t par_keret;
 
-  reszelt_lepes(futas& fu, const lepes& l, atadas a, std::size_t db, std::uint64_t keret)
+  reszelt_lepes(futas& fu, const folyo_lepes& l, atadas a, std::size_t db, std::uint64_t keret)
       : f(fu), lp(l), ki(std::move(a)), reszek(db), par_keret(keret) {}
 
   std::size_t puffer() const { return kozott(f.k.fajlokra / reszek, 4 * kib, mib); }
@@ -590,7 +590,7 @@ struct reszelt_lepes final : fokozat {
 
 std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak) {
   if (tablak.empty()) return {};
-  const std::vector<lepes> l = lepeseket_tervez(tablak);
+  const std::vector<folyo_lepes> l = lepeseket_tervez(tablak);
   return l.empty() ? tablak[0].oszlopok : std::vector<std::string>(l.back().terv.oszlopok);
 }
 
@@ -601,8 +601,8 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
   haladas_szakasz(szakasz::osszekapcsolas);
   fajlkorlatot_emel();
   futas f{b, ir, kimenetet_ad, keretet_oszt(b), {}, {}};
-  const std::vector<lepes> lepesek = lepeseket_tervez(tablak);
-  for (const lepes& lp : lepesek)
+  const std::vector<folyo_lepes> lepesek = lepeseket_tervez(tablak);
+  for (const folyo_lepes& lp : lepesek)
     szorzatot_figyel(lanc_tablabol(lp.bal_fej), lp.jobb_fej, lp.terv, figy);
   // The stages from the last to the first: each step's right table held whole while what is
   // held stays within half of the memory, the other steps cut into parts.
@@ -622,7 +622,7 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
   const std::uint64_t par_keret =
       std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, kib);
   for (std::size_t i = lepesek.size(); i-- > 0;) {
-    const lepes& lp = lepesek[i];
+    const folyo_lepes& lp = lepesek[i];
     fokozat& tovabb = *kovetkezo;
     atadas a = i + 1 == lepesek.size()
                    ? atadas{f.ir, [&vegso](std::string_view b) { return vegso.bajtok(b); }, tovabb}

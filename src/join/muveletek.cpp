@@ -1,5 +1,5 @@
-// `join` built on the chain's steps and the index, and `rendez` by the column order of the
-// run's last step.
+// `join` built on the chain's steps and the index, of the settings' kind, and `rendez` by the
+// column order of the run's last step.
 #include "join/muveletek.h"
 
 #include <span>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "join/fajtak.h"
 #include "join/lancolas.h"
 #include "join/oszloprend.h"
 
@@ -17,6 +18,24 @@ join_eredmeny join(const tabla& bal_tabla, const tabla& jobb, const beallitasok&
   if (join_akadaly a = join_elokeszit(bal, jobb, terv, beall)) {
     e.hiba = a.rovid;
     e.tul_sok_soros = a.tul_sok_soros;
+    return e;
+  }
+  if (szuro(beall.fajta)) {
+    const lanc l = lancot_szur(bal, jobb, terv, beall.fajta == join_fajta::felig, beall);
+    e.eredmeny.oszlopok = l.oszlopok;
+    std::vector<std::string_view> cellak;
+    for (std::size_t i = 0; i < l.sorok; ++i) {
+      lanc_cellai(l, i, cellak);
+      sor_hozzaad(e.eredmeny.sorok, cellak, sor_helye(bal_tabla.sorok, l.sorszamok[i]));
+    }
+    return e;
+  }
+  if (kulso(beall.fajta)) {
+    lanc l = bal;
+    const std::vector<std::uint32_t> parnelkul = jobbat_megtart(beall.fajta)
+                                                     ? parnelkuli_jobb_sorok(bal, jobb, terv, beall)
+                                                     : std::vector<std::uint32_t>{};
+    e.eredmeny = std::move(*lancot_kiegeszit(l, jobb, terv, beall.fajta, parnelkul, beall, {}));
     return e;
   }
   e.eredmeny.oszlopok = terv.oszlopok;

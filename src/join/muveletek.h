@@ -17,8 +17,9 @@ struct join_eredmeny {
   const tabla* tul_sok_soros = nullptr;  // an operand with more than beall.sorszam_korlat rows
 };
 
-/// The natural join of two tables, its rows in left-major order, made by the steps of a run
-/// under the settings `beall`.
+/// The natural join of two tables of the kind beall.fajta, its rows in left-major order (and an
+/// outer join's right rows without a partner after them), made by the steps of a run under
+/// the settings `beall`.
 join_eredmeny join(const tabla& bal, const tabla& jobb, const beallitasok& beall = {});
 
 /// Orders the columns of t by name as rendez_sorrend does, moving every row's cells with them.

@@ -11,6 +11,7 @@
 #include "alap/haladas.h"
 #include "alap/profil.h"
 #include "alap/uzenet.h"
+#include "join/fajtak.h"
 #include "join/lancolas.h"
 #include "join/oszloprend.h"
 #include "join/szukites.h"
@@ -116,52 +117,75 @@ struct futas {
 };
 
 // A join of two needs no reduction: it makes no rows that a later step could drop. Row
-// numbers of a table too large to number are refused by the step that reaches it.
+// numbers of a table too large to number are refused by the step that reaches it. Only the
+// inner join is reduced: an outer one keeps rows for having no partner, and the steps of a
+// semi or anti join only drop left rows by their keys, as the reduction would.
 void szukitest_dont(futas& f) {
   const std::size_t korlat = f.b.sorszam_korlat;
   const bool szamozhato =
       std::all_of(f.bejegyzesek.begin(), f.bejegyzesek.end(),
                   [&](const tabla* t) { return sorok_szama(t->sorok) <= korlat; });
-  if (f.b.szukitve && szamozhato && f.bejegyzesek.size() == f.join_lista.size() &&
-      f.bejegyzesek.size() >= 3) {
+  if (f.b.szukitve && f.b.fajta == join_fajta::belso && szamozhato &&
+      f.bejegyzesek.size() == f.join_lista.size() && f.bejegyzesek.size() >= 3) {
     profil_pont("szukites");
     f.sz = szukit(f.bejegyzesek, f.b);
   }
 }
 
-// Prepares step i, the join of the chain with entry i. A step of the chain reads the right
-// rows' text only to compare keys, the last step reads it anyway to write the rows: only the
-// former keeps short keys as words.
+// Prepares step i, the join of the chain with entry i. An inner step of the chain and a
+// semi or anti step read the right rows' text only to compare keys; the last inner step and
+// an outer step read it anyway to make their rows: only the former keep short keys as words.
 join_akadaly lepest_elokeszit(futas& f, std::size_t i, join_terv& terv) {
-  const bool szavakkal = i + 1 < f.join_lista.size();
+  const join_fajta fajta = f.b.fajta;
+  const bool szavakkal =
+      szuro(fajta) || (fajta == join_fajta::belso && i + 1 < f.join_lista.size());
   const szukitett_sorok sorai =
       f.sz ? szukitett_sorok{true, sorai_ha_kevesebb(*f.sz, i)} : szukitett_sorok{};
   return join_elokeszit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b, szavakkal, sorai);
 }
 
-// The chain grown by every entry but the last, one plan for every step, so that each index
-// reuses the memory of the one before; the plan is left for the last step.
+// The chain grown by step i of the run's kind.
+void lancot_lepteti(futas& f, std::size_t i, const join_terv& terv) {
+  lanc& bal = f.ki.u.bal;
+  const tabla& jobb = *f.bejegyzesek[i];
+  const join_fajta fajta = f.b.fajta;
+  if (fajta == join_fajta::belso) {
+    bal = lancot_bovit(bal, jobb, terv, f.b);
+    // Each row of a chain is assembled from all its tables; a long chain becomes a table.
+    if (bal.tablak.size() >= 8) f.ki.koztes = lancot_tablava(bal, std::move(f.ki.koztes));
+  } else if (szuro(fajta)) {
+    bal = lancot_szur(bal, jobb, terv, fajta == join_fajta::felig, f.b);
+  } else {
+    const std::vector<std::uint32_t> parnelkul = jobbat_megtart(fajta)
+                                                     ? parnelkuli_jobb_sorok(bal, jobb, terv, f.b)
+                                                     : std::vector<std::uint32_t>{};
+    f.ki.koztes = lancot_kiegeszit(bal, jobb, terv, fajta, parnelkul, f.b, std::move(f.ki.koztes));
+  }
+}
+
+// The chain grown by every entry but the last (by every entry, for a semi or anti join, whose
+// last step is a step of the chain too), one plan for every step, so that each index reuses
+// the memory of the one before; the plan is left for the last step.
 hibauzenet lancot_novel(futas& f, join_terv& terv) {
-  for (std::size_t i = 1; i + 1 < f.join_lista.size(); ++i) {
+  const std::size_t lepesek = f.join_lista.size() - (szuro(f.b.fajta) ? 0 : 1);
+  for (std::size_t i = 1; i < lepesek; ++i) {
     if (i >= f.bejegyzesek.size()) return hianyzo_tabla(f.join_lista[i], f.tablak);
     profil_pont("index", i);
     if (const join_akadaly h = lepest_elokeszit(f, i, terv))
       return join_hiba(h, f.ki.u.bal, *f.bejegyzesek[i]);
     szorzatot_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.figy);
     profil_pont("lanc lepese", i);
-    f.ki.u.bal = lancot_bovit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b);
-    // Each row of a chain is assembled from all its tables; a long chain becomes a table.
-    if (f.ki.u.bal.tablak.size() >= 8)
-      f.ki.koztes = lancot_tablava(f.ki.u.bal, std::move(f.ki.koztes));
+    lancot_lepteti(f, i, terv);
   }
   return {};
 }
 
-// The last step prepared: the join of the chain with the last entry, or the one entry alone;
-// and the ordering of the columns checked against short rows.
+// The last step prepared: the join of the chain with the last entry, or the chain alone (one
+// entry, or a semi or anti join's chain); and the ordering of the columns checked against
+// short rows.
 hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
   utolso_lepes& u = f.ki.u;
-  if (f.join_lista.size() == 1) {
+  if (f.join_lista.size() == 1 || szuro(f.b.fajta)) {
     u.oszlopok = u.bal.oszlopok;
   } else {
     if (f.bejegyzesek.size() < f.join_lista.size())
@@ -173,6 +197,8 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
       return join_hiba(h, u.bal, *u.jobb);
     szorzatot_figyel(u.bal, *u.jobb, u.terv, f.figy);
     u.oszlopok = u.terv.oszlopok;
+    u.fajta = f.b.fajta;
+    if (jobbat_megtart(u.fajta)) u.parnelkul = parnelkuli_jobb_sorok(u.bal, *u.jobb, u.terv, f.b);
   }
   if (const std::optional<sor_forrasa> r = rovid_eredmeny_sort_keres(u))
     return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], r->sor)

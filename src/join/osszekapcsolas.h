@@ -31,9 +31,10 @@ void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
                       figyelmeztetesek* figy);
 
 /// Everything of the run that can fail but the writing: nothing when `ki` holds the last
-/// step, else the message. `b.szukitve` false keeps every row of every entry, as the run that
-/// the reduced one agrees with byte for byte. Where `figy` is given, rows of another width
-/// than their header in the entries and steps that pair no column are added to it.
+/// step, else the message. Every step is a join of the kind `b.fajta`. `b.szukitve` false
+/// keeps every row of every entry, as the run that the reduced one agrees with byte for byte.
+/// Where `figy` is given, rows of another width than their header in the entries and steps
+/// that pair no column are added to it.
 hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const beallitasok& b,
                                   figyelmeztetesek* figy, osszekapcsolt& ki);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "join/fajtak.h"
+
 namespace {
 
 using lista = std::vector<std::string>;
@@ -27,7 +29,10 @@ TEST(CsvCella, StoredFormIsInjectiveAndHoldsNoCutByte) {
                         "e",
                         "\x1f"
                         "e",
-                        "x\x1f"};
+                        "x\x1f",
+                        "\x1f"
+                        "0",
+                        "0"};
   std::vector<std::string> tarolt;
   for (const std::string& c : cellak) {
     std::string t;
@@ -36,10 +41,26 @@ TEST(CsvCella, StoredFormIsInjectiveAndHoldsNoCutByte) {
     std::string vissza;
     cellat_visszaalakit(t, vissza);
     EXPECT_EQ(vissza, c);
+    // The bytes of the join's missing cell stand for no cell.
+    EXPECT_NE(t, hianyzo_cella) << c;
     tarolt.push_back(t);
   }
   std::sort(tarolt.begin(), tarolt.end());
   EXPECT_EQ(std::adjacent_find(tarolt.begin(), tarolt.end()), tarolt.end());
+}
+
+TEST(CsvCella, TheMissingCellIsStoredAsNoCellAndGivesAnEmptyOne) {
+  std::string vissza = "x";
+  cellat_visszaalakit(hianyzo_cella, vissza);
+  EXPECT_EQ(vissza, "x");
+  // Every byte behind the mark: only the missing cell's letter stands for nothing.
+  for (int b = 0; b < 256; ++b) {
+    const std::string tarolt{csv_jel, static_cast<char>(b)};
+    if (tarolt == hianyzo_cella) continue;
+    std::string c;
+    cellat_visszaalakit(tarolt, c);
+    EXPECT_EQ(c.size(), 1u) << b;
+  }
 }
 
 TEST(CsvCella, ANamesDelimiterGoesByItsEndingInAnyCase) {

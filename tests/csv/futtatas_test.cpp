@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,10 +172,7 @@ std::string sorszammal(std::string elotag, std::size_t i) {
 
 // ---- The join run over CSV tables against the same tables in a table file ----
 
-struct veletlen_tabla {
-  lista oszlopok;
-  std::vector<lista> sorok;
-};
+using veletlen_tabla = egyszeru_tabla;
 
 std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
   std::string s = "join(";
@@ -283,6 +281,85 @@ TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
   }
 }
 
+// The plain rules of a kind folded along the chain, its columns ordered, as CSV.
+std::string fajta_szerint(const std::vector<veletlen_tabla>& tablak, join_fajta fajta,
+                          std::size_t& hianyos_sorok) {
+  hianyos_tabla e = hianyosan(tablak[0]);
+  for (std::size_t i = 1; i < tablak.size(); ++i)
+    e = referencia_fajtaval(e, hianyosan(tablak[i]), fajta);
+  referencia_rendez(e);
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', e.oszlopok);
+  for (const hianyos_sor& sor : e.sorok) {
+    std::vector<std::string> tarolt;
+    for (const std::optional<std::string>& c : sor) {
+      tarolt.emplace_back();
+      if (c) cellat_tarol(*c, tarolt.back());
+    }
+    hianyos_sorok += std::count(sor.begin(), sor.end(), std::nullopt) > 0;
+    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+  }
+  kimenet_zar(k);
+  return ki;
+}
+
+// Random chains of two to four files (empty, repeated and quoted cells, files without rows,
+// steps without a common column) joined by every kind on one thread and on four, in pieces of
+// a row or two that the writing thread takes over after a row: the bytes of the plain rules.
+TEST(CsvFuttatas, EveryKindGivesTheBytesOfItsRulesAlongTheChain) {
+  std::mt19937 g(3301);
+  const lista nevek = {"a", "b", "c", "k"};
+  // The stored form's mark before the missing cell's letter is a cell like others.
+  const lista ertekek = {"1", "2", "", "x,y", "\"", "p\nq", "\x1f" "0"};
+  segito::mappa m;
+  std::size_t hianyos_sorok = 0, sorok = 0, ures_fajlok = 0, szorzatok = 0;
+  for (int proba = 0; proba < 250; ++proba) {
+    std::vector<veletlen_tabla> tablak(2 + g() % 3);
+    csv_bemenetek be;
+    lista eddigi;  // the columns before
+    for (std::size_t i = 0; i < tablak.size(); ++i) {
+      veletlen_tabla& t = tablak[i];
+      for (std::size_t c = 1 + g() % 3; c > 0; --c) t.oszlopok.push_back(nevek[g() % nevek.size()]);
+      for (std::size_t r = g() % 6; r > 0; --r) {
+        lista sor;
+        for (std::size_t c = 0; c < t.oszlopok.size(); ++c)
+          sor.push_back(ertekek[g() % (c == 0 ? 3 : ertekek.size())]);
+        t.sorok.push_back(sor);
+      }
+      be.fajlok.push_back(m / sorszammal("t", i).append(".csv"));
+      segito::kiir(be.fajlok.back(), csvkent(t));
+      ures_fajlok += t.sorok.empty();
+      szorzatok += i > 0 && std::find_first_of(eddigi.begin(), eddigi.end(), t.oszlopok.begin(),
+                                               t.oszlopok.end()) == eddigi.end();
+      eddigi.insert(eddigi.end(), t.oszlopok.begin(), t.oszlopok.end());
+    }
+    for (int f = 0; f < 6; ++f) {
+      const auto fajta = static_cast<join_fajta>(f);
+      const std::string vart = fajta_szerint(tablak, fajta, hianyos_sorok);
+      sorok += static_cast<std::size_t>(std::count(vart.begin(), vart.end(), '\n'));
+      be.fajta = fajta;
+      for (const std::size_t szalak : {1, 4}) {
+        beallitasok b;
+        b.szalak = szalak;
+        b.lanc_darab_sorai = 1 + g() % 2;
+        b.index_darab_sorai = 1;
+        b.eredmeny_darab_sorai = 2;
+        b.eredmeny_darab_korlat = 1;
+        std::string ki;
+        kimenet_cel cel;
+        cel.memoria = &ki;
+        ASSERT_EQ(csv_futtat(be, cel, b), std::nullopt);
+        ASSERT_EQ(ki, vart) << "round " << proba << ", kind " << f << ", " << szalak;
+      }
+    }
+  }
+  EXPECT_GT(hianyos_sorok, 500u);
+  EXPECT_GT(sorok, 5000u);
+  EXPECT_GT(ures_fajlok, 50u);
+  EXPECT_GT(szorzatok, 50u);
+}
 
 TEST(CsvFuttatas, StandardInputIsOneOfTheFiles) {
   segito::mappa m;

@@ -12,6 +12,7 @@
 #include "csv/cella.h"
 #include "csv/cellak.h"
 #include "csv/olvaso.h"
+#include "join/fajtak.h"
 
 namespace {
 
@@ -129,6 +130,25 @@ TEST(CsvIro, EveryByteAloneAndAmidPlainBytesIsWrittenAsTheFieldByFieldWay) {
       }
     }
     EXPECT_EQ(sorokkent(d, sorok, false), sorokkent(d, sorok, true)) << int{d};
+  }
+}
+
+// A cell that an outer join filled in is written as an empty field would be, straight into
+// the buffer and field by field alike: quoted where it is the only field of its record.
+TEST(CsvIro, AMissingCellIsWrittenAsAnEmptyField) {
+  const std::string m(hianyzo_cella);
+  const std::string vesszo = "\x1f" "c";  // a stored comma
+  const std::vector<lista> sorok = {{m}, {m, "a"}, {"a", m, m}, {m, vesszo, m}, {"", m}};
+  std::vector<lista> uresen = sorok;
+  for (lista& sor : uresen) std::replace(sor.begin(), sor.end(), m, std::string());
+  for (const char d : {',', '\t', '\x1f'}) {
+    for (const bool hosszan : {false, true}) {
+      const std::string ki = sorokkent(d, sorok, hosszan);
+      EXPECT_EQ(ki, sorokkent(d, uresen, hosszan)) << int{d} << hosszan;
+      if (d == ',') {
+        EXPECT_EQ(ki, "\"\"\n,a\na,,\n,\",\",\n,\n") << hosszan;
+      }
+    }
   }
 }
 

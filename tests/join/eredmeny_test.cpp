@@ -96,18 +96,21 @@ TEST(Eredmeny, TheWriterIsHandedTheHeaderAndRowsThatTheTableFileHolds) {
   EXPECT_GT(osszevetve, 300);
 }
 
+// Every kind of join, the rows of the outer ones without a partner among those of a piece.
 TEST(Eredmeny, PiecesThreadsAndTheirByteBoundHandTheWriterTheSameRows) {
   std::mt19937 v(9191);
   for (int kor = 0; kor < 120; ++kor) {
     std::vector<tabla> tablak;
     std::vector<std::string> join_lista;
     veletlen_join_lista(v, kor, 1 + kor % 3, 40, tablak, join_lista);
-    const gyujtes egyben = gyujtve(join_lista, tablak, beallitasok{});
+    beallitasok fajtaval;
+    fajtaval.fajta = static_cast<join_fajta>(kor / 2 % 6);  // each with rows of any width
+    const gyujtes egyben = gyujtve(join_lista, tablak, fajtaval);
     for (const std::size_t szalak : {1, 2, 4}) {
       for (const std::size_t sorai : {1, 3, 1000}) {
         // A bound of one byte leaves all but a piece's first row to the writing thread.
         for (const std::uint64_t korlat : {std::uint64_t{1}, std::uint64_t{4} << 20}) {
-          beallitasok b;
+          beallitasok b = fajtaval;
           b.szalak = szalak;
           b.eredmeny_darab_sorai = sorai;
           b.eredmeny_darab_korlat = korlat;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "join/fajtak.h"
 #include "referencia.h"
 
 namespace {
@@ -93,6 +94,58 @@ TEST(Lancolas, AChainOfThousandsOfTablesKeepsEveryNameAndRow) {
   EXPECT_EQ(std::vector<std::string>(cellak.begin(), cellak.end()), p);
   lanc_cellai(l, 1, cellak);
   EXPECT_EQ(std::vector<std::string>(cellak.begin(), cellak.end()), q);
+}
+
+// The chain's rows after each step of a kind other than the inner, made on one thread or four
+// in pieces of a row, against the plain rules: the outer kinds' missing cells, as a later
+// step meets them in its keys, and the semi and anti kinds' left rows alone.
+TEST(Lancolas, EveryStepOfAKindGivesTheChainOfItsRules) {
+  std::mt19937 v(7219);
+  int hianyzo_kulcsok = 0;
+  for (int kor = 0; kor < 1500; ++kor) {
+    const join_fajta fajta = static_cast<join_fajta>(1 + kor % 5);
+    std::vector<hianyos_tabla> hianyos;
+    std::vector<tabla> tablak;
+    for (int i = 2 + static_cast<int>(v() % 3); i > 0; --i) {
+      hianyos.push_back(veletlen_hianyos_tabla(v, 3, 6, false));
+      tablak.push_back(hianyos_tablava("T", hianyos.back()));
+    }
+    beallitasok beall;
+    beall.szalak = kor % 2 == 0 ? 1 : 4;
+    beall.lanc_darab_sorai = 1 + v() % 2;
+    beall.index_darab_sorai = 1;
+    lanc l = lanc_tablabol(tablak[0]);
+    std::unique_ptr<tabla> koztes;
+    hianyos_tabla vart = hianyos[0];
+    join_terv terv;
+    for (std::size_t i = 1; i < tablak.size(); ++i) {
+      ASSERT_FALSE(join_elokeszit(l, tablak[i], terv, beall));
+      for (const std::size_t p : terv.bal_poz)
+        for (const hianyos_sor& sor : vart.sorok) hianyzo_kulcsok += !sor[p].has_value();
+      if (szuro(fajta)) {
+        l = lancot_szur(l, tablak[i], terv, fajta == join_fajta::felig, beall);
+      } else {
+        const std::vector<std::uint32_t> parnelkul =
+            jobbat_megtart(fajta) ? parnelkuli_jobb_sorok(l, tablak[i], terv, beall)
+                                  : std::vector<std::uint32_t>{};
+        koztes = lancot_kiegeszit(l, tablak[i], terv, fajta, parnelkul, beall, std::move(koztes));
+        ASSERT_EQ(l.tablak, std::vector<const tabla*>{koztes.get()});
+        ASSERT_EQ(koztes->oszlopok, std::vector<std::string>(terv.oszlopok));
+      }
+      vart = referencia_fajtaval(vart, hianyos[i], fajta);
+      ASSERT_EQ(std::vector<std::string>(l.oszlopok), vart.oszlopok) << "round " << kor;
+      std::vector<hianyos_sor> sorok;
+      std::vector<std::string_view> cellak;
+      for (std::size_t r = 0; r < l.sorok; ++r) {
+        lanc_cellai(l, r, cellak);
+        sorok.push_back(hianyos_sorkent(cellak));
+      }
+      ASSERT_EQ(sorok, vart.sorok)
+          << "round " << kor << ", step " << i << ", kind " << static_cast<int>(fajta);
+    }
+  }
+  // Later steps met missing cells in their keys.
+  EXPECT_GT(hianyzo_kulcsok, 300);
 }
 
 }  // namespace

@@ -149,6 +149,27 @@ TEST(Muveletek, JoinAgreesWithTheNestedScanAndRendezWithTheSelectionSort) {
   EXPECT_GT(hibak, 100);
 }
 
+// The settings' kind: every kind of join of a left table with missing cells, as a step
+// after an outer one has them, gives the rows of its plain rules.
+TEST(Muveletek, JoinOfEachKindGivesTheRowsOfItsRules) {
+  std::mt19937 v(3107);
+  for (int kor = 0; kor < 3000; ++kor) {
+    const hianyos_tabla bal = veletlen_hianyos_tabla(v, 3, 7, true);
+    const hianyos_tabla jobb = veletlen_hianyos_tabla(v, 3, 7, false);
+    beallitasok beall;
+    beall.fajta = static_cast<join_fajta>(kor % 6);
+    const join_eredmeny kapott = join(hianyos_tablava("L", bal), hianyos_tablava("R", jobb), beall);
+    ASSERT_EQ(kapott.hiba, std::nullopt);
+    hianyos_tabla e{kapott.eredmeny.oszlopok, {}};
+    std::vector<std::string_view> cellak;
+    for (std::size_t i = 0; i < sorok_szama(kapott.eredmeny.sorok); ++i) {
+      sort_bont(kapott.eredmeny.sorok, i, cellak);
+      e.sorok.push_back(hianyos_sorkent(cellak));
+    }
+    ASSERT_EQ(e, referencia_fajtaval(bal, jobb, beall.fajta)) << "round " << kor;
+  }
+}
+
 TEST(Muveletek, JoinRefusesATableWithMoreRowsThanARowNumberCanName) {
   beallitasok beall;
   beall.sorszam_korlat = 3;
