@@ -3,8 +3,8 @@
 // the fast join and ordering agreeing with the nested scan and the selection sort, rows,
 // order and failures alike; the reduced chain, cut into pieces of a few rows or bytes so that a
 // small input takes the workers' paths, agreeing with the plain one in whole pieces; and the
-// join spilling under a budget of a few KiB, where its rows are as wide as their headers,
-// agreeing with the join in memory byte for byte.
+// join spilling under a budget of a few KiB, of any kind, where its rows are as wide as their
+// headers, agreeing with the join in memory byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -183,8 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     b.memoria_keret = std::size_t{1024} << ((h >> 4) % 8);
     b.szalak = (h >> 7) % 2 ? 1 : 4;
     b.lanc_darab_sorai = 1 + (h >> 8) % 5;
+    constexpr join_fajta fajtak[] = {join_fajta::belso,  join_fajta::bal,   join_fajta::jobb,
+                                     join_fajta::teljes, join_fajta::felig, join_fajta::anti};
+    b.fajta = fajtak[(h >> 11) % 6];
     if (const char* m = std::getenv("TMPDIR"); m != nullptr && *m != '\0') b.ideiglenes_mappa = m;
-    const lemezen_segito::kimenetel vart_bajtok = lemezen_segito::memoriaban(bejegyzesek);
+    const lemezen_segito::kimenetel vart_bajtok = lemezen_segito::memoriaban(bejegyzesek, b.fajta);
     const lemezen_segito::kimenetel kapott = lemezen_segito::lemezen(folyok, b);
     ellenoriz(!vart_bajtok.uzenet && !kapott.uzenet && kapott.bajtok == vart_bajtok.bajtok);
   }

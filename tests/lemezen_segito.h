@@ -67,14 +67,17 @@ struct kimenetel {
   std::string bajtok;
 };
 
-/// The join of every table of `tablak` in order, in memory.
-inline kimenetel memoriaban(const std::vector<tabla>& tablak) {
+/// The join of every table of `tablak` in order, of the kind `fajta`, in memory.
+inline kimenetel memoriaban(const std::vector<tabla>& tablak,
+                            join_fajta fajta = join_fajta::belso) {
   kimenetel k;
   kimenet_cel cel;
   cel.memoria = &k.bajtok;
   std::vector<std::string> lista;
   for (const tabla& t : tablak) lista.push_back(t.nev);
-  k.uzenet = osszekapcsol(lista, tablak, cel, vonalas_iro{}, beallitasok{});
+  beallitasok b;
+  b.fajta = fajta;
+  k.uzenet = osszekapcsol(lista, tablak, cel, vonalas_iro{}, b);
   return k;
 }
 

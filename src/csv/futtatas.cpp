@@ -238,8 +238,9 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   std::unordered_map<std::string, bemenet> bemenetek;
   bool lemezre = false;
   if (hibauzenet h = bemeneteket_meretez(be, b, bemenetek, lemezre)) return h;
-  // The spilling join is the inner one; the other kinds are joined in memory.
-  if (lemezre && be.fajta == join_fajta::belso) return lemezen_futtat(be, bemenetek, cel, b, figy);
+  beallitasok fajtaval = b;
+  fajtaval.fajta = be.fajta;
+  if (lemezre) return lemezen_futtat(be, bemenetek, cel, fajtaval, figy);
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
   std::unordered_set<std::string_view, szoveg_hash> beolvasva;
@@ -256,7 +257,5 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   }
   if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy);
   const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
-  beallitasok fajtaval = b;
-  fajtaval.fajta = be.fajta;
   return osszekapcsol(be.fajlok, tablak, cel, iro, fajtaval, figy);
 }

@@ -45,11 +45,12 @@ struct lemezen_meresek {
   std::size_t memoriaban = 0;      // steps whose right table was held whole
 };
 
-/// The result's columns in join order: the first table's, then for each step its right
-/// table's that no pair took.
-std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak);
+/// The result's columns in join order: the first table's, then for each step of a kind other
+/// than the semi and anti join its right table's that no pair took.
+std::vector<std::string> lemezen_oszlopai(const std::vector<folyo_tabla>& tablak,
+                                          join_fajta fajta);
 
-/// Joins `tablak` from left to right within b.memoria_keret bytes, spilling into files in
+/// Joins `tablak` from left to right by the kind b.fajta within b.memoria_keret bytes, spilling into files in
 /// b.ideiglenes_mappa: every result row written by `ir`, in the order of the join in memory,
 /// into the sink that `kimenetet_ad` opens when the first row is on its way (null: it could
 /// not be opened, which ends the run). Where `figy` is given, the steps that pair no column
@@ -66,7 +67,7 @@ hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
                                       const kimenet_cel& cel, const Iro& iro,
                                       const beallitasok& b, figyelmeztetesek* figy,
                                       lemezen_meresek* meresek = nullptr) {
-  const std::vector<std::string> oszlopok = lemezen_oszlopai(tablak);
+  const std::vector<std::string> oszlopok = lemezen_oszlopai(tablak, b.fajta);
   const std::vector<std::size_t> sorrend = rendez_sorrend(oszlopok);
   std::vector<std::string> nevek;
   for (const std::size_t j : sorrend) nevek.push_back(oszlopok[j]);

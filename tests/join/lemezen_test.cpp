@@ -43,15 +43,18 @@ std::vector<tabla> veletlen_tablak(std::mt19937& v) {
   return tablak;
 }
 
-// The spilling join against the join in memory on random chains: products, duplicates,
-// skewed keys, empty tables; budgets so small that steps are cut into many parts and right
-// parts joined in several blocks, with one and with four threads.
+// The spilling join against the join in memory on random chains of every kind: products,
+// duplicates, skewed keys, empty tables; budgets so small that steps are cut into many parts
+// and right parts joined in several blocks, with one and with four threads.
 TEST(Lemezen, AgreesWithTheJoinInMemoryByteForByte) {
   std::mt19937 v(20261217);
   lemezen_meresek osszes;
-  for (int kor = 0; kor < 600; ++kor) {
+  constexpr join_fajta fajtak[] = {join_fajta::belso,  join_fajta::bal,   join_fajta::jobb,
+                                   join_fajta::teljes, join_fajta::felig, join_fajta::anti};
+  for (int kor = 0; kor < 1200; ++kor) {
     const std::vector<tabla> tablak = veletlen_tablak(v);
-    const kimenetel vart = memoriaban(tablak);
+    const join_fajta fajta = fajtak[kor % 6];
+    const kimenetel vart = memoriaban(tablak, fajta);
     ASSERT_FALSE(vart.uzenet) << *vart.uzenet;
     std::vector<folyo_tabla> folyok;
     for (const tabla& t : tablak) {
@@ -63,10 +66,12 @@ TEST(Lemezen, AgreesWithTheJoinInMemoryByteForByte) {
     b.memoria_keret = std::uint64_t{1} << (10 + v() % 8);
     b.szalak = v() % 2 == 0 ? 1 : 4;
     b.lanc_darab_sorai = 1 + v() % 5;
+    b.fajta = fajta;
     lemezen_meresek m;
     const kimenetel kapott = lemezen(folyok, b, m);
     ASSERT_FALSE(kapott.uzenet) << *kapott.uzenet;
-    ASSERT_EQ(kapott.bajtok, vart.bajtok) << "round " << kor << ", budget " << b.memoria_keret;
+    ASSERT_EQ(kapott.bajtok, vart.bajtok)
+        << "round " << kor << ", kind " << kor % 6 << ", budget " << b.memoria_keret;
     osszes.reszek += m.reszek;
     osszes.blokkok += m.blokkok;
     osszes.memoriaban += m.memoriaban;
