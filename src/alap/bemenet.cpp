@@ -34,8 +34,10 @@ bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_
   const std::size_t cel = szoveg.size() + n;
   while (szoveg.size() < cel && !f.vege) {
     const std::size_t volt = szoveg.size();
-    szoveg.resize(cel);
-    const ssize_t k = ::read(f.fd, szoveg.data() + volt, cel - volt);
+    // Room for what is read grows with it: a bound far beyond a short input costs nothing.
+    const std::size_t blokk = std::min(cel - volt, std::max(volt, std::size_t{1} << 20));
+    szoveg.resize(volt + blokk);
+    const ssize_t k = ::read(f.fd, szoveg.data() + volt, blokk);
     szoveg.resize(volt + static_cast<std::size_t>(std::max<ssize_t>(k, 0)));
     if (k == 0) f.vege = true;
     if (k < 0 && errno != EINTR) return bemenet_hiba::olvasas;
