@@ -88,13 +88,16 @@ def main():
     node = npm_telepit("npm", [DUCKDB_CSOMAG], "@duckdb/node-api", True)
     if node is None:
         megjegyzes("duckdb skipped: the npm package " + DUCKDB_CSOMAG + " is not there")
-    szalak = str(os.cpu_count())
+    # Every tool runs on the processors this process may use (`taskset -c 0,1` for two).
+    szalak = str(len(os.sched_getaffinity(0)))
+    env = dict(os.environ, TABLAJOIN_SZALAK=szalak)
+    megjegyzes(f"{szalak} threads for every tool")
     print("| workload | budget | tablajoin in memory | tablajoin within the budget | ratio | "
           "spilled | DuckDB within the budget | DuckDB / tablajoin |")
     print("|---|---|---|---|---|---|---|---|")
     for eset in args.esetek:
         munka, n, keret = eset.split(":")
-        alap, _ = adatot_general(munka, int(n), 1)
+        alap = adatot_general(munka, int(n), 1)[0]
         fajlok = [f"{alap}_{t}.csv" for t in TABLAK[munka]]
         ki_m, ki_s, ki_d = (os.path.join(ADAT, f"lemezen_{x}.csv") for x in "msd")
         memoriaban = [tablajoin, "--csv", "-o", ki_m, *fajlok]
@@ -105,8 +108,8 @@ def main():
         m, s, d = [], [], []
         for _ in range(args.runs):
             if keret != "-" or int(n) <= 100_000_000:
-                m.append(meres(memoriaban))
-            s.append(meres(keretben))
+                m.append(meres(memoriaban, env))
+            s.append(meres(keretben, env))
             if node is not None and (not d or d[-1] is not None):
                 d.append(meres(duck, node, True))
         if m and subprocess.call(["cmp", "-s", ki_m, ki_s]) != 0:

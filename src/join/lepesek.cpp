@@ -195,9 +195,11 @@ bool darabot_illeszt(const tabla& bal, const std::uint64_t* szamok, const tabla&
                      const join_terv& terv, const sor_iro& ir, const futas& f, jelek jel,
                      const std::function<bool(std::string_view)>& tovabb) {
   const lanc l = lanc_tablabol(bal);
-  // Pieces as small as the last step's in memory: a left row may have many matches, and a
-  // piece that outgrows its bound is finished by this thread alone.
-  const std::size_t n = l.sorok, darab = std::min(f.b.lanc_darab_sorai, f.b.eredmeny_darab_sorai);
+  // Pieces a quarter of the last step's in memory: a left row may have many matches, and a
+  // piece that outgrows its bound, smaller than in memory, is finished by this thread alone.
+  const std::size_t n = l.sorok,
+                    darab = std::max<std::size_t>(
+                        1, std::min(f.b.lanc_darab_sorai, f.b.eredmeny_darab_sorai / 4));
   const std::size_t darabok = (n + darab - 1) / darab;
   struct resz {
     sorozat s;
