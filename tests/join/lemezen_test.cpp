@@ -105,6 +105,29 @@ TEST(Lemezen, OneKeyEverywhereIsJoinedBlockByBlockInOrder) {
   }
 }
 
+// Rows each larger than the whole budget: a piece, a part and a block still take one row,
+// and the run ends with the bytes of the join in memory.
+TEST(Lemezen, RowsLargerThanTheBudgetAreJoinedAllTheSame) {
+  egyszeru_tabla a{{"k", "x"}, {}}, c{{"k", "y"}, {}};
+  for (int i = 0; i < 12; ++i) {
+    a.sorok.push_back({std::to_string(i % 3), std::string(5000 + i, 'a')});
+    c.sorok.push_back({std::to_string(i % 4), std::string(7000 + i, 'c')});
+  }
+  const std::vector<tabla> tablak{tablava("A", a), tablava("C", c)};
+  for (const join_fajta fajta : {join_fajta::belso, join_fajta::teljes}) {
+    beallitasok b;
+    b.ideiglenes_mappa = ideiglenes_mappa();
+    b.memoria_keret = 1024;
+    b.fajta = fajta;
+    lemezen_meresek m;
+    const kimenetel kapott =
+        lemezen({folyova(tablak[0], 2, 1 << 20), folyova(tablak[1], 3, 1 << 20)}, b, m);
+    ASSERT_FALSE(kapott.uzenet);
+    EXPECT_EQ(kapott.bajtok, memoriaban(tablak, fajta).bajtok);
+    EXPECT_GT(m.reszek, 0u);
+  }
+}
+
 TEST(Lemezen, AMissingTemporaryFolderIsNamed) {
   egyszeru_tabla a{{"k"}, {{"1"}, {"2"}}};
   const std::vector<tabla> tablak{tablava("A", a), tablava("B", a)};
