@@ -18,10 +18,10 @@
 #include "join/lanc.h"
 
 /// The cell that an outer step fills in where its row has no partner; a form writes it as an
-/// empty field. Its bytes are ones that no stored cell of an input table holds (the CSV form's
-/// mark is followed by another letter in every cell it stores), so it equals no cell of a right
-/// table, and a row whose key holds it finds no partner in a later step. The table file, whose
-/// cells could hold these bytes, joins by the inner kind alone.
+/// empty field. A form whose stored cells never hold these bytes (its reader keeps the byte
+/// 0x1f only as a mark before another letter) may join by the other kinds: there the missing
+/// cell equals no cell of a right table, and a row whose key holds it finds no partner in a
+/// later step. A form whose cells could hold them joins by the inner kind alone.
 inline constexpr char hianyzo_cella_bajtjai[] = {'\x1f', '0'};
 inline constexpr std::string_view hianyzo_cella{hianyzo_cella_bajtjai, 2};
 
