@@ -15,16 +15,16 @@
 #include "alap/tabla.h"
 #include "alap/uzenet.h"
 
+bemeneti_folyam::~bemeneti_folyam() {
+  if (sajat && fd >= 0) ::close(fd);
+}
+
 bemenet_hiba folyamot_nyit(const std::string& utvonal, bemeneti_folyam& f) {
-  f = {};
   f.sajat = utvonal != "-";
   f.fd = f.sajat ? ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY) : STDIN_FILENO;
   if (f.fd < 0) return bemenet_hiba::fajlnev;
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    folyamot_zar(f);
-    return bemenet_hiba::fajlnev;
-  }
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return bemenet_hiba::fajlnev;
   f.szabalyos = S_ISREG(st.st_mode);
   f.meret = f.szabalyos ? static_cast<std::uint64_t>(st.st_size) : 0;
   return bemenet_hiba::nincs;
@@ -45,49 +45,30 @@ bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_
   return bemenet_hiba::nincs;
 }
 
-void folyamot_zar(bemeneti_folyam& f) {
-  if (f.sajat && f.fd >= 0) ::close(f.fd);
-  f.fd = -1;
-}
-
 bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
-  const bool szabvanyos = utvonal == "-";
-  const int fd =
-      szabvanyos ? STDIN_FILENO : ::open(utvonal.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return bemenet_hiba::fajlnev;
-  const auto lezar = [&] {
-    if (!szabvanyos) ::close(fd);
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    lezar();
-    return bemenet_hiba::fajlnev;
-  }
+  bemeneti_folyam f;
+  if (const bemenet_hiba h = folyamot_nyit(utvonal, f); h != bemenet_hiba::nincs) return h;
   // A pipe, a FIFO or a device has no size to go by: it is read to its end all the same.
-  const bool meret_ismert = S_ISREG(st.st_mode);
-  const std::size_t vart =
-      meret_ismert ? static_cast<std::size_t>(st.st_size) : std::size_t{1} << 20;
+  const std::size_t vart = f.szabalyos ? static_cast<std::size_t>(f.meret) : std::size_t{1} << 20;
   szoveg.clear();
   szoveg.reserve(vart + 1);
   nagy_lapokat_ker(szoveg.data(), szoveg.capacity());
   szoveg.resize(vart + 1);
   std::size_t olvasott = 0;
-  haladas_szakasz(szakasz::olvasas, meret_ismert ? static_cast<std::uint64_t>(st.st_size) : 0);
+  haladas_szakasz(szakasz::olvasas, f.meret);
   for (;;) {
     if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
     // Blocks of 64 MiB let the progress line follow a slow disk.
-    const ssize_t n = ::read(fd, szoveg.data() + olvasott,
+    const ssize_t n = ::read(f.fd, szoveg.data() + olvasott,
                              std::min(szoveg.size() - olvasott, std::size_t{64} << 20));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      lezar();
       return bemenet_hiba::olvasas;
     }
     olvasott += static_cast<std::size_t>(n);
     haladas_all(olvasott);
   }
-  lezar();
   szoveg.resize(olvasott);
   haladas_szakasz(szakasz::feldolgozas, olvasott);
   return bemenet_hiba::nincs;

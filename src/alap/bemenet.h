@@ -21,22 +21,26 @@ enum class bemenet_hiba {
 /// `szoveg`, replacing what it held.
 bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg);
 
-/// An input read a block at a time: a file, or standard input for "-".
+/// An input read a block at a time: a file, or standard input for "-". Closes what it opened
+/// when it goes.
 struct bemeneti_folyam {
   int fd = -1;
   bool sajat = false;        // fd was opened here
   bool szabalyos = false;    // a regular file, whose size is known
   std::uint64_t meret = 0;   // its size then
   bool vege = false;         // its end has been read
+  bemeneti_folyam() = default;
+  bemeneti_folyam(const bemeneti_folyam&) = delete;
+  bemeneti_folyam& operator=(const bemeneti_folyam&) = delete;
+  ~bemeneti_folyam();
 };
 
-/// Opens the input at `utvonal` as fajlt_memoriaba does.
+/// Opens the input at `utvonal` into a stream not yet opened: a missing path, a folder or one
+/// that cannot be opened is bemenet_hiba::fajlnev.
 bemenet_hiba folyamot_nyit(const std::string& utvonal, bemeneti_folyam& f);
 
 /// Appends to `szoveg` up to `n` bytes of the input, fewer only at its end (f.vege).
 bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_t n);
-
-void folyamot_zar(bemeneti_folyam& f);
 
 /// The message for an input that could not be read (`h` other than nincs): the table file's
 /// one input is "the input file", each of the CSV form's inputs is named by `nev`, its path.

@@ -20,10 +20,6 @@ hibauzenet csv_darabonkent_olvas(const std::string& ut, char d, std::size_t dara
   bemeneti_folyam be;
   if (const bemenet_hiba h = folyamot_nyit(ut, be); h != bemenet_hiba::nincs)
     return bemenet_hibaja(h, utvonal);
-  struct zaro {
-    bemeneti_folyam& f;
-    ~zaro() { folyamot_zar(f); }
-  } z{be};
   // Each piece starts with a '\n' of its own, so that the byte before its first record can be
   // read, as the first pass reads the byte before a quote.
   std::string s = "\n";

@@ -94,10 +94,6 @@ hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const bealli
   bemeneti_folyam f;
   if (const bemenet_hiba h = folyamot_nyit(ut, f); h != bemenet_hiba::nincs)
     return bemenet_hibaja(h, ut);
-  struct zaro {
-    bemeneti_folyam& f;
-    ~zaro() { folyamot_zar(f); }
-  } z{f};
   std::string s;
   if (folyambol_olvas(f, s, static_cast<std::size_t>(korlat) + 1) != bemenet_hiba::nincs)
     return bemenet_hibaja(bemenet_hiba::olvasas, ut);
