@@ -1,38 +1,17 @@
 #pragma once
 // What the spilling join's tests and its fuzzing share: a table in memory handed out a piece
-// at a time, as a file read in pieces is, a writer of no form, and the two runs whose bytes
-// must agree.
+// at a time, as a file read in pieces is, and the two runs whose bytes must agree.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gyujto_iro.h"
 #include "join/lemezen.h"
 #include "join/osszekapcsolas.h"
 
 namespace lemezen_segito {
-
-/// A writer of no form at all: each row a line, its cells between '|'.
-struct vonalas_iro {
-  void kezd(kimenet& k) const { nyersen_ir(k, "kezd\n"); }
-  bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
-    for (const std::string& n : nevek) {
-      nyersen_ir(k, "|");
-      nyersen_ir(k, n);
-    }
-    nyersen_ir(k, "\n");
-    return true;
-  }
-  template <class Cella>
-  void sort_ir(kimenet& k, std::size_t db, Cella&& cella) const {
-    for (std::size_t i = 0; i < db; ++i) {
-      nyersen_ir(k, "|");
-      nyersen_ir(k, cella(i));
-    }
-    nyersen_ir(k, "\n");
-  }
-};
 
 /// `t` handed out `darab_sorai` rows a piece (after its header alone), as a file read a
 /// piece at a time; `meret` is the size the join is told it has. `t` must outlive it.
@@ -77,7 +56,7 @@ inline kimenetel memoriaban(const std::vector<tabla>& tablak,
   for (const tabla& t : tablak) lista.push_back(t.nev);
   beallitasok b;
   b.fajta = fajta;
-  k.uzenet = osszekapcsol(lista, tablak, cel, vonalas_iro{}, b);
+  k.uzenet = osszekapcsol(lista, tablak, cel, gyujto_iro{}, b);
   return k;
 }
 
@@ -87,7 +66,7 @@ inline kimenetel lemezen(const std::vector<folyo_tabla>& folyok, const beallitas
   kimenetel k;
   kimenet_cel cel;
   cel.memoria = &k.bajtok;
-  k.uzenet = lemezen_osszekapcsol_es_ir(folyok, cel, vonalas_iro{}, b, nullptr, m);
+  k.uzenet = lemezen_osszekapcsol_es_ir(folyok, cel, gyujto_iro{}, b, nullptr, m);
   return k;
 }
 
