@@ -9,6 +9,7 @@ output is the old one or the complete new one.
 Usage: lemezen.py TABLAJOIN CASE. Exit status 77 marks a case that this machine cannot run.
 """
 
+import contextlib
 import os
 import random
 import resource
@@ -82,6 +83,28 @@ def bemenetek(m, sorok=20_000, kulcsok=5000):
     return utak
 
 
+def ures(tmpfs):
+    """The tmpfs holds no file, and none of its blocks is taken."""
+    ellenoriz(not os.listdir(tmpfs), f"maradt: {os.listdir(tmpfs)}")
+    ellenoriz(os.statvfs(tmpfs).f_bfree == os.statvfs(tmpfs).f_blocks, "foglalt hely maradt")
+
+
+@contextlib.contextmanager
+def kis_tmpfs(m, nev, beallitas="size=1m"):
+    """A tmpfs of 1 MiB mounted at m/nev for the block, or None where none can be mounted;
+    on leaving, it must be empty (see ures)."""
+    ut = os.path.join(m, nev)
+    os.mkdir(ut)
+    if not tmpfs_csatol(ut, beallitas):
+        yield None
+        return
+    try:
+        yield ut
+        ures(ut)
+    finally:
+        subprocess.call(["umount", ut])
+
+
 def hibat_var(tablajoin, m, mappa, vart, env=None):
     ki = os.path.join(m, "ki.csv")
     ir(ki, REGI)
@@ -108,14 +131,10 @@ def mappa_hibak(tablajoin):
         kod, uzenet = futtat(tablajoin, ["-S", "64K", "-o", os.path.join(m, "ki.csv"),
                                          *bemenetek(m)], {"TMPDIR": nincs})
         ellenoriz(uzenet == b'Nincs "%s" ideiglenes mappa!' % nincs.encode(), uzenet)
-        ro = os.path.join(m, "ro")
-        os.mkdir(ro)
-        if not tmpfs_csatol(ro, "size=1m,ro"):
-            return KIHAGYVA
-        try:
+        with kis_tmpfs(m, "ro", "size=1m,ro") as ro:
+            if ro is None:
+                return KIHAGYVA
             hibat_var(tablajoin, m, ro, b'Az ideiglenes mappa ("%s") nem irhato!' % ro.encode())
-        finally:
-            subprocess.call(["umount", ro])
     print("hianyzo mappa, fajl a helyen, csak olvashato fajlrendszer: mind megnevezve")
 
 
@@ -123,19 +142,13 @@ def megtelt(tablajoin):
     """A temporary folder of 1 MiB for a spill of several."""
     if (kod := nevterben(tablajoin, "megtelt")) is not None:
         return kod
-    with tempfile.TemporaryDirectory() as m:
-        tmp = os.path.join(m, "tmp")
-        os.mkdir(tmp)
-        if not tmpfs_csatol(tmp):
+    with tempfile.TemporaryDirectory() as m, kis_tmpfs(m, "tmp") as tmp:
+        if tmp is None:
             return KIHAGYVA
-        try:
-            for szalak in ("1", "4"):
-                hibat_var(tablajoin, m, tmp, b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode(),
-                          {"TABLAJOIN_SZALAK": szalak})
-                ellenoriz(not os.listdir(tmp), os.listdir(tmp))
-                ellenoriz(os.statvfs(tmp).f_bfree == os.statvfs(tmp).f_blocks, "foglalt hely maradt")
-        finally:
-            subprocess.call(["umount", tmp])
+        for szalak in ("1", "4"):
+            hibat_var(tablajoin, m, tmp, b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode(),
+                      {"TABLAJOIN_SZALAK": szalak})
+            ures(tmp)
     print("megtelt ideiglenes mappa: megnevezve, a regi kimenet megmaradt, semmi sem maradt")
 
 
@@ -144,30 +157,23 @@ def vegtelen(tablajoin):
     share of the budget, then copied until the temporary folder is full, which is told."""
     if (kod := nevterben(tablajoin, "vegtelen")) is not None:
         return kod
-    with tempfile.TemporaryDirectory() as m:
-        tmp = os.path.join(m, "tmp")
-        os.mkdir(tmp)
-        if not tmpfs_csatol(tmp):
+    with tempfile.TemporaryDirectory() as m, kis_tmpfs(m, "tmp") as tmp:
+        if tmp is None:
             return KIHAGYVA
-        try:
-            ki = os.path.join(m, "ki.csv")
-            ir(ki, REGI)
-            vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
-            kod, uzenet = futtat(tablajoin, ["-S", "64K", "-T", tmp, "-o", ki, "/dev/zero"], {},
-                                 idokorlat=60)
-            ellenoriz((kod, uzenet) == (1, vart), f"/dev/zero: {kod} {uzenet!r}")
-            yes = subprocess.Popen(["yes", "a,b"], stdout=subprocess.PIPE)
-            p = subprocess.run([tablajoin, "--csv", "-S", "64K", "-T", tmp, "-o", ki, "-"],
-                               stdin=yes.stdout, stdout=subprocess.PIPE, timeout=60)
-            yes.kill()
-            yes.wait()
-            ellenoriz((p.returncode, p.stdout) == (1, vart), f"yes: {p.returncode} {p.stdout!r}")
-            ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
-            ellenoriz(not os.listdir(tmp), os.listdir(tmp))
-            ellenoriz(os.statvfs(tmp).f_bfree == os.statvfs(tmp).f_blocks, "foglalt hely maradt")
-            ellenoriz(sorted(os.listdir(m)) == ["ki.csv", "tmp"], os.listdir(m))
-        finally:
-            subprocess.call(["umount", tmp])
+        ki = os.path.join(m, "ki.csv")
+        ir(ki, REGI)
+        vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
+        kod, uzenet = futtat(tablajoin, ["-S", "64K", "-T", tmp, "-o", ki, "/dev/zero"], {},
+                             idokorlat=60)
+        ellenoriz((kod, uzenet) == (1, vart), f"/dev/zero: {kod} {uzenet!r}")
+        yes = subprocess.Popen(["yes", "a,b"], stdout=subprocess.PIPE)
+        p = subprocess.run([tablajoin, "--csv", "-S", "64K", "-T", tmp, "-o", ki, "-"],
+                           stdin=yes.stdout, stdout=subprocess.PIPE, timeout=60)
+        yes.kill()
+        yes.wait()
+        ellenoriz((p.returncode, p.stdout) == (1, vart), f"yes: {p.returncode} {p.stdout!r}")
+        ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
+        ellenoriz(sorted(os.listdir(m)) == ["ki.csv", "tmp"], os.listdir(m))
     print("/dev/zero es yes: megtelt az ideiglenes mappa, semmi sem maradt")
 
 
