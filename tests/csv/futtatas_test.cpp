@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "csv/cellak.h"
@@ -196,22 +197,31 @@ std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
   return s;
 }
 
-std::string csvkent(const veletlen_tabla& t) {
+// Rows as CSV, each cell written from its stored form; a cell without a value (a missing
+// one of the plain rules) as an empty field.
+template <class Sor>
+std::string csvkent(const lista& oszlopok, const std::vector<Sor>& sorok) {
   std::string ki;
   kimenet k;
   memoriaba_nyit(k, ki);
-  csv_fejet_ir(k, ',', t.oszlopok);
-  for (const lista& sor : t.sorok) {
+  csv_fejet_ir(k, ',', oszlopok);
+  for (const Sor& sor : sorok) {
     std::vector<std::string> tarolt;
-    for (const std::string& c : sor) {
+    for (const auto& c : sor) {
       tarolt.emplace_back();
-      cellat_tarol(c, tarolt.back());
+      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, std::string>) {
+        cellat_tarol(c, tarolt.back());
+      } else if (c) {
+        cellat_tarol(*c, tarolt.back());
+      }
     }
     csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
   }
   kimenet_zar(k);
   return ki;
 }
+
+std::string csvkent(const veletlen_tabla& t) { return csvkent(t.oszlopok, t.sorok); }
 
 // The result section of a table file run: its columns and rows.
 egyszeru_tabla tablafajl_eredmenye(const std::string& ki) {
@@ -288,21 +298,9 @@ std::string fajta_szerint(const std::vector<veletlen_tabla>& tablak, join_fajta 
   for (std::size_t i = 1; i < tablak.size(); ++i)
     e = referencia_fajtaval(e, hianyosan(tablak[i]), fajta);
   referencia_rendez(e);
-  std::string ki;
-  kimenet k;
-  memoriaba_nyit(k, ki);
-  csv_fejet_ir(k, ',', e.oszlopok);
-  for (const hianyos_sor& sor : e.sorok) {
-    std::vector<std::string> tarolt;
-    for (const std::optional<std::string>& c : sor) {
-      tarolt.emplace_back();
-      if (c) cellat_tarol(*c, tarolt.back());
-    }
+  for (const hianyos_sor& sor : e.sorok)
     hianyos_sorok += std::count(sor.begin(), sor.end(), std::nullopt) > 0;
-    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
-  }
-  kimenet_zar(k);
-  return ki;
+  return csvkent(e.oszlopok, e.sorok);
 }
 
 // Random chains of two to four files (empty, repeated and quoted cells, files without rows,
