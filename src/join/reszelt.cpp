@@ -24,9 +24,17 @@ namespace {
 
 // A hash of a row's key of its own, so that the rows of one part still spread over the whole
 // index, whose slots the run's key chooses.
-std::size_t resze(const std::vector<std::string_view>& cellak, const std::vector<std::size_t>& poz,
-                  std::size_t reszek) {
+std::size_t resze(const char* sor, const char* vege, const std::vector<std::size_t>& poz,
+                  std::size_t reszek, std::vector<std::string_view>& cellak) {
   static const hash_allapot kezdet = szam_hash(0x7265737a656b, hash_kezd());
+  // Only the cells up to the key's last are cut.
+  const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
+  cellak.clear();
+  if (kell > 0)
+    cellankent(sor, vege, [&](const char* e, const char* v) {
+      cellak.emplace_back(e, static_cast<std::size_t>(v - e));
+      return cellak.size() < kell;
+    });
   return static_cast<std::size_t>(kulcs_hash(cellak, poz, kezdet) % reszek);
 }
 
@@ -39,7 +47,6 @@ struct reszekre_osztott {
 
 void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
                    const std::vector<std::size_t>& poz, std::uint64_t szam, reszekre_osztott& ki) {
-  const std::size_t kell = poz.empty() ? 0 : *std::max_element(poz.begin(), poz.end()) + 1;
   // Each part takes about its share of the range's rows, and their heads.
   if (vege > eleje) {
     const std::size_t bajtok = static_cast<std::size_t>(
@@ -49,13 +56,7 @@ void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
   }
   std::vector<std::string_view> cellak;
   for (std::size_t i = eleje; i < vege; ++i) {
-    cellak.clear();
-    if (kell > 0)
-      cellankent(sor_eleje(d, i), szoveg_vege(d), [&](const char* e, const char* v) {
-        cellak.emplace_back(e, static_cast<std::size_t>(v - e));
-        return cellak.size() < kell;
-      });
-    const std::size_t p = resze(cellak, poz, ki.reszek.size());
+    const std::size_t p = resze(sor_eleje(d, i), szoveg_vege(d), poz, ki.reszek.size(), cellak);
     ki.reszei.push_back(static_cast<std::uint8_t>(p));
     const std::string_view s = sor_szovege(d, i);
     char fej[rekord_feje + 8];
@@ -134,8 +135,7 @@ struct reszelt final : fokozat {
   }
   bool sor(std::string_view s) override {
     if (irok.empty() && !balt_nyit()) return false;
-    sort_bont(s.data(), s.data() + s.size(), cellak);
-    const std::size_t p = resze(cellak, lp.terv.bal_poz, reszek);
+    const std::size_t p = resze(s.data(), s.data() + s.size(), lp.terv.bal_poz, reszek, cellak);
     const char c = static_cast<char>(p);
     ideiglenesbe_ir(sorrend.iro, {&c, 1});
     rekordot_ir(irok[p], sorszam++, s);
