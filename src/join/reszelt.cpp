@@ -179,17 +179,44 @@ struct reszelt final : fokozat {
     if (h && !f.hiba) f.hiba = std::move(h);
     return fajlokat_zar(s);
   }
-  // A new file of results of part p, and the function that writes into it.
-  ideiglenes_fajl* eredmenyt_nyit(std::vector<const ideiglenes_fajl*>& hova) {
+  // One more file of results in `hova`, its bytes handed over by `keszit` through the function
+  // it is given; false where a file failed.
+  template <class F>
+  bool eredmenybe(std::vector<const ideiglenes_fajl*>& hova, F&& keszit) {
     ideiglenes_fajl& e = eredmenyek.emplace_back();
-    if (!f.nyit(e)) return nullptr;
+    if (!f.nyit(e)) return false;
     hova.push_back(&e);
-    return &e;
-  }
-  bool eredmenyt_zar(ideiglenes_iro& w) {
+    ideiglenes_iro w;
+    ideiglenes_iro_nyit(w, e, puffer());
+    keszit([&](std::string_view bajtok) {
+      ideiglenesbe_ir(w, bajtok);
+      return w.hiba_oka == 0;
+    });
     ideiglenes_urit(w);
     if (!f.rendben(w)) return false;
-    f.m.kiirt_bajtok += w.f->meret;
+    f.m.kiirt_bajtok += e.meret;
+    return true;
+  }
+  // Left part p a piece at a time: darab(rows, their numbers, the part's rows before them),
+  // until it returns false; with `parja` given, room for the marks of every row read.
+  template <class F>
+  bool balt_darabonkent(std::size_t p, std::vector<std::uint8_t>* parja, F&& darab) {
+    tabla bal;
+    bal.oszlopok = lp.bal_fej.oszlopok;
+    std::vector<std::uint64_t> szamok;
+    int hiba_oka = 0;
+    std::size_t hanyadik = 0;
+    for (std::uint64_t hol = 0; hol < bal_fajlok[p].meret;) {
+      gyujtest_urit(bal);
+      if (!rekordokat_betolt(bal_fajlok[p], hol, f.k.darab, *bal.sorok.tar, bal.sorok.kezdet,
+                             szamok, hiba_oka))
+        return f.olvasva(hiba_oka);
+      gyujtest_zar(bal);
+      const std::size_t n = sorok_szama(bal.sorok);
+      if (parja != nullptr && parja->size() < hanyadik + n) parja->resize(hanyadik + n);
+      if (!darab(bal, szamok, hanyadik)) break;
+      hanyadik += n;
+    }
     return true;
   }
   // The left part p joined with its right part, the right rows a block at a time that fits;
@@ -219,74 +246,32 @@ struct reszelt final : fokozat {
   // one more file of results, and one of the block's rows the kind keeps alone.
   bool blokkot_illeszt(std::size_t p, const tabla& r, const std::vector<std::uint64_t>& jobb_szamok,
                        const join_terv& terv, std::vector<std::uint8_t>& bal_parja) {
-    ideiglenes_fajl* e = eredmenyt_nyit(futasai[p]);
-    if (e == nullptr) return false;
-    ideiglenes_iro w;
-    ideiglenes_iro_nyit(w, *e, puffer());
-    const auto ir = [&](std::string_view bajtok) {
-      ideiglenesbe_ir(w, bajtok);
-      return w.hiba_oka == 0;
-    };
     std::vector<std::atomic<std::uint8_t>> jobb_parja(
         jobbat_megtart(lp.fajta) ? sorok_szama(r.sorok) : 0);
-    tabla bal;
-    bal.oszlopok = lp.bal_fej.oszlopok;
-    std::vector<std::uint64_t> szamok;
-    int hiba_oka = 0;
-    std::size_t hanyadik = 0;  // the left part's rows before the piece
-    for (std::uint64_t hol = 0; hol < bal_fajlok[p].meret;) {
-      gyujtest_urit(bal);
-      if (!rekordokat_betolt(bal_fajlok[p], hol, f.k.darab, *bal.sorok.tar, bal.sorok.kezdet,
-                             szamok, hiba_oka))
-        return f.olvasva(hiba_oka);
-      gyujtest_zar(bal);
-      const std::size_t n = sorok_szama(bal.sorok);
-      if (balokat_is(lp.fajta) && bal_parja.size() < hanyadik + n) bal_parja.resize(hanyadik + n);
-      const jelek j{!szuro(lp.fajta), balokat_is(lp.fajta) ? bal_parja.data() + hanyadik : nullptr,
-                    jobb_parja.empty() ? nullptr : jobb_parja.data()};
-      if (!darabot_illeszt(bal, szamok.data(), r, terv, ki.ir, f, j, ir)) break;
-      hanyadik += n;
-    }
-    if (!eredmenyt_zar(w)) return false;
-    if (jobb_parja.empty()) return true;
-    ideiglenes_fajl* je = eredmenyt_nyit(jobb_futasai[p]);
-    if (je == nullptr) return false;
-    ideiglenes_iro jw;
-    ideiglenes_iro_nyit(jw, *je, puffer());
-    jobbakat_ir(r, jobb_parja.data(), jobb_szamok.data(), lp, terv, ki.ir, f,
-                [&](std::string_view bajtok) {
-                  ideiglenesbe_ir(jw, bajtok);
-                  return jw.hiba_oka == 0;
-                });
-    return eredmenyt_zar(jw);
+    const bool balok = balokat_is(lp.fajta);
+    const bool parok = eredmenybe(futasai[p], [&](const auto& ir) {
+      return balt_darabonkent(
+          p, balok ? &bal_parja : nullptr,
+          [&](const tabla& bal, const std::vector<std::uint64_t>& szamok, std::size_t hanyadik) {
+            const jelek j{!szuro(lp.fajta), balok ? bal_parja.data() + hanyadik : nullptr,
+                          jobb_parja.empty() ? nullptr : jobb_parja.data()};
+            return darabot_illeszt(bal, szamok.data(), r, terv, ki.ir, f, j, ir);
+          });
+    });
+    if (!parok || f.hiba || jobb_parja.empty()) return parok && !f.hiba;
+    return eredmenybe(jobb_futasai[p], [&](const auto& ir) {
+      return jobbakat_ir(r, jobb_parja.data(), jobb_szamok.data(), lp, terv, ki.ir, f, ir);
+    });
   }
   // The rows of left part p that the kind keeps alone, by their marks: the part's last file.
   bool balokat_irja(std::size_t p, std::vector<std::uint8_t>& bal_parja) {
-    ideiglenes_fajl* e = eredmenyt_nyit(futasai[p]);
-    if (e == nullptr) return false;
-    ideiglenes_iro w;
-    ideiglenes_iro_nyit(w, *e, puffer());
-    tabla bal;
-    bal.oszlopok = lp.bal_fej.oszlopok;
-    std::vector<std::uint64_t> szamok;
-    int hiba_oka = 0;
-    std::size_t hanyadik = 0;
-    for (std::uint64_t hol = 0; hol < bal_fajlok[p].meret;) {
-      gyujtest_urit(bal);
-      if (!rekordokat_betolt(bal_fajlok[p], hol, f.k.darab, *bal.sorok.tar, bal.sorok.kezdet,
-                             szamok, hiba_oka))
-        return f.olvasva(hiba_oka);
-      const std::size_t n = sorok_szama(bal.sorok);
-      if (bal_parja.size() < hanyadik + n) bal_parja.resize(hanyadik + n);
-      if (!balokat_ir(bal, bal_parja.data() + hanyadik, szamok.data(), lp, ki.ir, f,
-                      [&](std::string_view bajtok) {
-                        ideiglenesbe_ir(w, bajtok);
-                        return w.hiba_oka == 0;
-                      }))
-        break;
-      hanyadik += n;
-    }
-    return eredmenyt_zar(w);
+    return eredmenybe(futasai[p], [&](const auto& ir) {
+      return balt_darabonkent(
+          p, &bal_parja,
+          [&](const tabla& bal, const std::vector<std::uint64_t>& szamok, std::size_t hanyadik) {
+            return balokat_ir(bal, bal_parja.data() + hanyadik, szamok.data(), lp, ki.ir, f, ir);
+          });
+    }) && !f.hiba;
   }
   bool vege() override {
     if (f.hiba) return false;
