@@ -7,6 +7,8 @@
 //
 //   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt, DIR/<w>_<n>_<table>.csv and
 //                                      DIR/<w>_<n>_q_<table>.csv
+//   generalo W1 N SEED DIR csv         writes only DIR/w1_<n>_A.csv and DIR/w1_<n>_B.csv, as a
+//                                      stream, for sizes whose tables do not fit in memory
 //   generalo padlo IN OUT BYTES        reads IN and writes BYTES bytes of it, repeated, to OUT
 
 #include <fcntl.h>
@@ -151,13 +153,75 @@ int padlo(const char* be, const char* ki, std::uint64_t bajtok) {
   return ::close(out) == 0 ? 0 : 1;
 }
 
+// A shuffled order of [0, n) drawn from a seed without holding it: a Feistel network over the
+// next even power of two, walked along its cycle until it lands below n.
+struct keveres {
+  std::uint64_t n;
+  unsigned fel;  // bits of a half
+  std::uint64_t kulcsok[4];
+
+  keveres(std::uint64_t n_, std::mt19937_64& g) : n(n_), fel(1) {
+    while ((std::uint64_t{1} << (2 * fel)) < n) ++fel;
+    for (auto& k : kulcsok) k = g();
+  }
+  std::uint64_t operator()(std::uint64_t x) const {
+    const std::uint64_t maszk = (std::uint64_t{1} << fel) - 1;
+    do {
+      std::uint64_t bal = x >> fel, jobb = x & maszk;
+      for (const std::uint64_t k : kulcsok) {
+        std::uint64_t h = (jobb ^ k) * 0x9e3779b97f4a7c15;
+        h ^= h >> 29;
+        const std::uint64_t uj = bal ^ (h & maszk);
+        bal = jobb;
+        jobb = uj;
+      }
+      x = (bal << fel) | jobb;
+    } while (x >= n);
+    return x;
+  }
+};
+
+// W1's two tables as CSV, row by row: each an order of the keys 1..n of its own and two
+// random values per row.
+int w1_folyamkent(std::uint64_t n, std::mt19937_64& g, const std::string& mappa) {
+  const std::uint64_t ertekhatar = std::max<std::uint64_t>(10, n);
+  for (const char* nev : {"A", "B"}) {
+    const std::string ut = mappa + "/w1_" + std::to_string(n) + "_" + nev + ".csv";
+    FILE* f = std::fopen(ut.c_str(), "wb");
+    if (f == nullptr) return 1;
+    const keveres k(n, g);
+    std::uniform_int_distribution<std::uint64_t> d(0, ertekhatar - 1);
+    std::string s = nev[0] == 'A' ? "id,x,y\n" : "id,a,b\n";
+    bool jo = true;
+    for (std::uint64_t i = 0; i < n && jo; ++i) {
+      szamot_ir(s, k(i) + 1);
+      s += ',';
+      szamot_ir(s, d(g));
+      s += ',';
+      szamot_ir(s, d(g));
+      s += '\n';
+      if (s.size() >= (std::size_t{1} << 20) || i + 1 == n) {
+        jo = std::fwrite(s.data(), 1, s.size(), f) == s.size();
+        s.clear();
+      }
+    }
+    if (std::fclose(f) != 0 || !jo) return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(n));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "W1") == 0 && std::strcmp(argv[5], "csv") == 0) {
+    std::mt19937_64 g(std::strtoull(argv[3], nullptr, 10));
+    return w1_folyamkent(std::strtoull(argv[2], nullptr, 10), g, argv[4]);
+  }
   if (argc == 5 && std::strcmp(argv[1], "padlo") == 0)
     return padlo(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
   if (argc != 5) {
-    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4|W5 N SEED MAPPA | generalo padlo BE KI BAJT\n");
+    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4|W5 N SEED MAPPA | generalo W1 N SEED MAPPA csv | generalo padlo BE KI BAJT\n");
     return 2;
   }
   const std::string munka = argv[1];

@@ -127,13 +127,9 @@ void figyelmeztetest_ir(const figyelmeztetesek& figy) {
 
 futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
                                    figyelmeztetesek* figy) {
-  std::vector<std::string> join_lista;
-  std::vector<tabla> tablak;
-  profil_pont("olvasas");
-  if (hibauzenet h = fajlt_beolvas(p.bemenet, join_lista, tablak, b, figy)) return {1, *h};
   kimenet_cel cel;
   cel.utvonal = p.kimenet;
-  return osszekapcsol_es_ir(join_lista, tablak, cel, b, figy);
+  return kimenetele(cel, [&](const kimenet_cel& c) { return tablafajlt_futtat(p.bemenet, c, b, figy); });
 }
 
 // The CSV form: its files joined and the result written as CSV.

@@ -61,3 +61,10 @@ void arenakat_korlatoz(const memoriakorlatok& k, std::size_t szalak);
 /// arena of arenak_szama, RLIMIT_DATA 64 MiB for each thread's arena. Half of an
 /// address-space limit always stays.
 std::uint64_t alap_memoriakeret(const memoriakorlatok& k, std::size_t szalak);
+
+/// Whether a run over inputs of `bajtok` bytes may hold them in memory within `keret` (0: no
+/// budget): a run in memory holds about three times its inputs' bytes (the text, its row
+/// starts, the index and the chain), and some room for the workers' pieces.
+inline bool memoriaban_fer(std::uint64_t bajtok, std::uint64_t keret) {
+  return keret == 0 || 3 * bajtok + (std::uint64_t{32} << 20) <= keret;
+}

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "alap/bemenet.h"
-#include "alap/ideiglenes.h"
+#include "alap/elolvasas.h"
+#include "alap/memoriakeret.h"
 #include "alap/uzenet.h"
 #include "csv/cella.h"
 #include "csv/folyam.h"
@@ -76,83 +76,40 @@ struct nevvaltozatok {
   std::vector<std::pair<std::size_t, std::size_t>> elmondva;
 };
 
-// An input as the run reads it: a file of known size by its path; an input without one
-// (standard input, a pipe, a device) read ahead, whole where it ends within a share of the
-// budget, else copied on into a spill file to its end, which the run then reads by its
-// descriptor.
-struct bemenet {
-  std::uint64_t meret = 0;
-  std::optional<std::string> szoveg;
-  ideiglenes_fajl masolat;
-  std::string ut() const {
-    return masolat.fd ? "/proc/self/fd/" + std::to_string(*masolat.fd) : std::string();
-  }
-};
-
-hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const beallitasok& b,
-                       bemenet& e) {
-  bemeneti_folyam f;
-  if (const bemenet_hiba h = folyamot_nyit(ut, f); h != bemenet_hiba::nincs)
-    return bemenet_hibaja(h, ut);
-  std::string s;
-  if (folyambol_olvas(f, s, static_cast<std::size_t>(korlat) + 1) != bemenet_hiba::nincs)
-    return bemenet_hibaja(bemenet_hiba::olvasas, ut);
-  e.meret = s.size();
-  if (f.vege) {
-    e.szoveg = std::move(s);
-    return {};
-  }
-  if (hibauzenet h = ideiglenest_nyit(b.ideiglenes_mappa, e.masolat)) return h;
-  ideiglenes_iro w;
-  ideiglenes_iro_nyit(w, e.masolat, std::size_t{1} << 20);
-  while (!s.empty()) {
-    ideiglenesbe_ir(w, s);
-    if (w.hiba_oka != 0) return ideiglenes_irasi_hiba(b.ideiglenes_mappa, w.hiba_oka);
-    s.clear();
-    if (folyambol_olvas(f, s, std::size_t{1} << 20) != bemenet_hiba::nincs)
-      return bemenet_hibaja(bemenet_hiba::olvasas, ut);
-  }
-  if (!ideiglenes_urit(w)) return ideiglenes_irasi_hiba(b.ideiglenes_mappa, w.hiba_oka);
-  e.meret = e.masolat.meret;
-  return {};
-}
-
-// The inputs' sizes, those without one read ahead (see bemenet); and whether the run spills:
-// a run in memory holds about three times its files' bytes (the text, its row starts, the
-// index and the chain), and some room for the workers' pieces.
+// The inputs' sizes, those without one read ahead (see elore_olvas), and whether the run
+// spills.
 hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
-                               std::unordered_map<std::string, bemenet>& bemenetek,
+                               std::unordered_map<std::string, elolvasott>& bemenetek,
                                bool& lemezre) {
   std::uint64_t osszes = 0;
   bool masolt = false;
   const std::uint64_t korlat = b.memoria_keret != 0 ? b.memoria_keret / 4 : UINT64_MAX / 2;
   for (const std::string& ut : be.fajlok) {
     if (bemenetek.count(ut) != 0) continue;
-    bemenet& e = bemenetek[ut];
+    elolvasott& e = bemenetek[ut];
     struct stat st {};
     if (ut != "-" && stat(ut.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       e.meret = static_cast<std::uint64_t>(st.st_size);
     } else if (b.memoria_keret != 0) {
-      if (hibauzenet h = elore_olvas(ut, korlat, b, e)) return h;
+      if (hibauzenet h = elore_olvas(ut, korlat, b.ideiglenes_mappa, ut, e)) return h;
       masolt = masolt || e.masolat.fd != nullptr;
     }
     osszes += e.meret;
   }
-  lemezre = masolt ||
-            (b.memoria_keret != 0 && 3 * osszes + (std::uint64_t{32} << 20) > b.memoria_keret);
+  lemezre = masolt || !memoriaban_fer(osszes, b.memoria_keret);
   return {};
 }
 
 // The run within its memory: each file's header read first, then the files a piece at a time
 // (a text read ahead in one piece).
 hibauzenet lemezen_futtat(const csv_bemenetek& be,
-                          const std::unordered_map<std::string, bemenet>& bemenetek,
+                          const std::unordered_map<std::string, elolvasott>& bemenetek,
                           const kimenet_cel& cel, const beallitasok& b, figyelmeztetesek* figy) {
   std::vector<folyo_tabla> tablak;
   std::vector<tabla> fejek;
   std::unordered_set<std::string_view, szoveg_hash> beolvasva;
   for (const std::string& ut : be.fajlok) {
-    const bemenet& e = bemenetek.at(ut);
+    const elolvasott& e = bemenetek.at(ut);
     const char d = bemeneti_hatarolo(be.hatarolo, ut);
     const std::string olvasando = e.masolat.fd ? e.ut() : ut;
     std::function<hibauzenet(std::size_t, const std::function<bool(const tabla&)>&)> olvas;
@@ -231,7 +188,7 @@ void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
 
 hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b,
                       figyelmeztetesek* figy) {
-  std::unordered_map<std::string, bemenet> bemenetek;
+  std::unordered_map<std::string, elolvasott> bemenetek;
   bool lemezre = false;
   if (hibauzenet h = bemeneteket_meretez(be, b, bemenetek, lemezre)) return h;
   beallitasok fajtaval = b;
@@ -245,7 +202,7 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
     if (!beolvasva.insert(ut).second) continue;
     tabla t;
     const char d = bemeneti_hatarolo(be.hatarolo, ut);
-    bemenet& e = bemenetek[ut];
+    elolvasott& e = bemenetek[ut];
     if (hibauzenet h = e.szoveg ? csv_szovegbol_beolvas(std::move(*e.szoveg), d, ut, t, b)
                                 : csv_fajlt_beolvas(ut, d, t, b))
       return h;

@@ -73,6 +73,11 @@ struct sorok_darabja {
 
 void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b) {
   tablafejet_ir(k, t.nev, t.oszlopok);
+  tabla_sorait_ir(k, t, b);
+  sortores(k);
+}
+
+void tabla_sorait_ir(kimenet& k, const tabla& t, const beallitasok& b) {
   const std::size_t n = sorok_szama(t.sorok), darab_sorai = b.iras_darab_sorai;
   const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
   if (szalak_szama(b.szalak) <= 1 || darabok < 2) {
@@ -93,7 +98,6 @@ void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b) {
           return !k.hibas;
         });
   }
-  sortores(k);
 }
 
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
@@ -112,7 +116,7 @@ void tablafajl_iro::kezd(kimenet& k) const {
   for (const tabla& t : tablak) tablat_ir(k, t, b);
 }
 
-bool tablafajl_iro::fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
+bool tablafajl_eredmeny_iro::fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
   if (nevek.empty()) return false;
   tablafejet_ir(k, "result", nevek);
   return true;

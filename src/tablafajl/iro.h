@@ -36,14 +36,13 @@ void tablat_ir(kimenet& k, const tabla& t, const beallitasok& b);
 std::string szovegbe_ir(const std::vector<std::string>& join_lista,
                         const std::vector<tabla>& tablak, const tabla& eredmeny);
 
-/// The writer of a run's result as the table file: the join list and every input table, then
-/// the table "result", left out when it has no columns.
-struct tablafajl_iro {
-  const std::vector<std::string>& join_lista;
-  const std::vector<tabla>& tablak;
-  const beallitasok& b;
+/// The rows of a table, each closed by CR LF, put into their written form on the workers, a
+/// piece of b.iras_darab_sorai rows at a time, where there are many.
+void tabla_sorait_ir(kimenet& k, const tabla& t, const beallitasok& b);
 
-  void kezd(kimenet& k) const;
+/// The table "result" of the table file, left out when it has no columns: its header and its
+/// rows, what the writers of a run's output share.
+struct tablafajl_eredmeny_iro {
   bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const;
 
   /// One row of db cells, cella(i) the i-th, joined by ','. Straight into the buffer where
@@ -74,4 +73,17 @@ struct tablafajl_iro {
     *p++ = '\n';
     k.hossz += static_cast<std::size_t>(p - eleje);
   }
+};
+
+/// The writer of a run's result as the table file: the join list and every input table, then
+/// the table "result".
+struct tablafajl_iro : tablafajl_eredmeny_iro {
+  const std::vector<std::string>& join_lista;
+  const std::vector<tabla>& tablak;
+  const beallitasok& b;
+
+  tablafajl_iro(const std::vector<std::string>& j, const std::vector<tabla>& t,
+                const beallitasok& be)
+      : join_lista(j), tablak(t), b(be) {}
+  void kezd(kimenet& k) const;
 };

@@ -192,3 +192,20 @@ void sorokat_tomorit(char* b, std::size_t vedett, std::size_t szalak, std::vecto
     sorok.leghosszabb = std::max(sorok.leghosszabb, d.leghosszabb);
   }
 }
+
+tabla sorokat_atir(const std::shared_ptr<std::string>& tar, std::size_t eleje, std::size_t vege,
+                   std::size_t vedett, std::uint64_t sora, const beallitasok& beall) {
+  std::vector<tabla> egy(1);
+  egy[0].sorok.tar = tar;
+  egy[0].sorok.elso_sor = sora;
+  std::vector<darab> darabok;
+  std::size_t sorok = 0;
+  const char* const b = tar->data();
+  for (const szelet& sz : sorkezdeteken_vag({b + eleje, vege - eleje}, beall.olvasas_darab_bajtjai)) {
+    darabok.push_back({0, eleje + sz.eleje, eleje + sz.vege, sorok, sora + sorok});
+    sorok += static_cast<std::size_t>(std::count(b + eleje + sz.eleje, b + eleje + sz.vege, '\n'));
+  }
+  sorokat_tomorit(tar->data(), vedett, tartomanyok_szalai(beall.szalak, darabok.size()), egy,
+                  darabok, {sorok});
+  return std::move(egy[0]);
+}

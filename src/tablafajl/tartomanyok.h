@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,3 +57,10 @@ struct darab {
 /// gathered; `sorszamok` holds each table's number of rows.
 void sorokat_tomorit(char* b, std::size_t vedett, std::size_t szalak, std::vector<tabla>& tablak,
                      std::vector<darab>& darabok, const std::vector<std::size_t>& sorszamok);
+
+/// The rows of `tar` in [eleje, vege), whole lines, rewritten in place as sorokat_tomorit
+/// rewrites a table's (cut at line starts for the workers where they are many): a table of
+/// no name or columns that holds them, its first row at line `sora`. `vedett` is where the
+/// '\n' added behind a last line stands (npos: none).
+tabla sorokat_atir(const std::shared_ptr<std::string>& tar, std::size_t eleje, std::size_t vege,
+                   std::size_t vedett, std::uint64_t sora, const beallitasok& beall);
