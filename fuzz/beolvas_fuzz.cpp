@@ -1,6 +1,7 @@
 // The reader alone: any bytes either read as tables whose rows keep the row store's rules
 // or fail with one message, leaving the caller's lists as they were; cut into ranges of a few
-// bytes for the workers, a text reads as it does in one range.
+// bytes for the workers, a text reads as it does in one range, and as it does a window and a
+// piece at a time from a file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "ellenorzes.h"
+#include "tablafajl/olvasas_kepe.h"
 #include "tablafajl/olvaso.h"
 #include "tablafajl/tartomanyok.h"
 
@@ -55,6 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   ellenoriz(o.h == egyben.h && o.join_lista == egyben.join_lista &&
             o.tablak.size() == egyben.tablak.size());
   for (std::size_t t = 0; t < o.tablak.size(); ++t) ellenoriz(ugyanaz(o.tablak[t], egyben.tablak[t]));
+  {
+    // Read a window and a piece of a few bytes at a time, as a run within a memory budget
+    // reads a large file: the same tables, rows, lines, warnings and message.
+    const int fd = ::memfd_create("tablafajl", 0);
+    ellenoriz(fd >= 0 && ::write(fd, bemenet.data(), bemenet.size()) == static_cast<ssize_t>(bemenet.size()));
+    const std::size_t hash = std::hash<std::string_view>{}(bemenet);
+    ellenoriz(folyamban_olvasva(fd, 2 + (hash >> 8) % 40, 1 + (hash >> 16) % 50, beallitasok{}).kep ==
+              memoriaban_olvasva(bemenet, beallitasok{}, true).kep);
+    ::close(fd);
+  }
   const hibauzenet& h = o.h;
   const std::vector<std::string>& join_lista = o.join_lista;
   const std::vector<tabla>& tablak = o.tablak;

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "alap/beallitasok.h"
 #include "ellenorzes.h"
 #include "futtatas.h"
@@ -151,6 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     b.szukitve = false;
     const hibauzenet h = fajlba_ir(join_lista, tablak, cel, b);
     ellenoriz(h.has_value() == (e.kod != 0) && (!h || *h == e.uzenet) && egyben == kimenet);
+  }
+  {
+    // The same file run within a budget of 1 to 128 KiB, read a window and a piece at a time
+    // where its tables allow it: the same bytes, or the same message.
+    const int fd = ::memfd_create("tablafajl", 0);
+    ellenoriz(fd >= 0 && ::write(fd, bemenet.data(), bemenet.size()) == static_cast<ssize_t>(bemenet.size()));
+    beallitasok b = kicsiben;
+    b.memoria_keret = std::size_t{1024} << ((std::hash<std::string_view>{}(bemenet) >> 24) % 8);
+    const char* tmp = std::getenv("TMPDIR");
+    b.ideiglenes_mappa = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string keretben;
+    kimenet_cel cel;
+    cel.memoria = &keretben;
+    const hibauzenet h = tablafajlt_futtat("/proc/self/fd/" + std::to_string(fd), cel, b, nullptr);
+    ::close(fd);
+    ellenoriz(h.has_value() == (e.kod != 0) && (!h || *h == e.uzenet) && keretben == kimenet);
   }
   ellenoriz(!e.uzenet.empty() && e.uzenet.back() == '!' &&
             e.uzenet.find_first_of("\r\n") == std::string::npos);

@@ -16,31 +16,6 @@
 
 namespace {
 
-olvasas_kepe folyamban_olvasva(int fd, std::size_t ablak, std::size_t darab,
-                               const beallitasok& b) {
-  tablafajl_vaza v;
-  figyelmeztetesek figy;
-  olvasas_kepe k;
-  const hibauzenet h = vazat_olvas(fd, ablak, b, v, &figy);
-  k.hibas = h.has_value();
-  if (h) {
-    k.sor("hiba", *h);
-  } else {
-    for (const std::string& nev : v.join_lista) k.sor("join", nev);
-    for (const tabla_helye& t : v.tablak) {
-      k.tabla_feje(t.fej);
-      const hibauzenet sh = sorokat_olvas(fd, v, t, darab, b, [&](const tabla& d) {
-        EXPECT_EQ(d.oszlopok, t.fej.oszlopok);
-        k.sorai(d);
-        return true;
-      });
-      if (sh) k.sor("hiba", *sh);
-    }
-  }
-  k.figyelmeztetesei(figy);
-  return k;
-}
-
 struct fajlkent {
   segito::mappa m;
   int fd = -1;

@@ -12,6 +12,7 @@
 #include "alap/beallitasok.h"
 #include "alap/figyelmeztetes.h"
 #include "alap/tabla.h"
+#include "tablafajl/folyam.h"
 #include "tablafajl/olvaso.h"
 
 // A table file with the format's corners at random: LF, CR LF and lone CRs, runs of empty
@@ -90,6 +91,33 @@ inline olvasas_kepe memoriaban_olvasva(const std::string& bemenet, const beallit
   for (const tabla& t : tablak) {
     k.tabla_feje(t);
     k.sorai(t);
+  }
+  k.figyelmeztetesei(figy);
+  return k;
+}
+
+/// The picture of the read of the file open at `fd` a window of `ablak` bytes and a piece of
+/// `darab` bytes at a time, with its warnings.
+inline olvasas_kepe folyamban_olvasva(int fd, std::size_t ablak, std::size_t darab,
+                                      const beallitasok& b) {
+  tablafajl_vaza v;
+  figyelmeztetesek figy;
+  olvasas_kepe k;
+  const hibauzenet h = vazat_olvas(fd, ablak, b, v, &figy);
+  k.hibas = h.has_value();
+  if (h) {
+    k.sor("hiba", *h);
+  } else {
+    for (const std::string& nev : v.join_lista) k.sor("join", nev);
+    for (const tabla_helye& t : v.tablak) {
+      k.tabla_feje(t.fej);
+      const hibauzenet sh = sorokat_olvas(fd, v, t, darab, b, [&](const tabla& d) {
+        if (d.oszlopok != t.fej.oszlopok) k.sor("oszlopok", "masok");
+        k.sorai(d);
+        return true;
+      });
+      if (sh) k.sor("hiba", *sh);
+    }
   }
   k.figyelmeztetesei(figy);
   return k;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""A CSV run larger than its memory budget, against the real binary: the same bytes as the run
-in memory on random chains (quoted cells, line breaks and commas in cells, repeated and skewed
-keys, products, empty files) with one and four threads; the temporary folder missing, not a
-folder, read-only or full; inputs with no end and standard input; SIGKILL while spilling; and
+"""Runs larger than their memory budget, against the real binary: the same bytes as the run
+in memory on random chains of CSV files (quoted cells, line breaks and commas in cells,
+repeated and skewed keys, products, empty files) and of table files (CR LF, spaces around
+cells, rows of other widths, standard input) with one and four threads; the temporary folder missing, not a
+folder, read-only or full (a table file's too); inputs with no end and standard input; SIGKILL while spilling; and
 a run under an address-space limit that finds its budget by itself. Whatever happens, the temporary folder is left as it was and the
 output is the old one or the complete new one.
 
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from hibak_segito import (KESZ, KIHAGYVA, REGI, ellenoriz, fut, ir, nevterben, olvas,
                           tmpfs_csatol)
 
@@ -242,5 +243,75 @@ def cimter(tablajoin):
     print(f"{meret} bajt bemenet {korlat >> 20} MiB cimter alatt: azonos kimenet")
 
 
+def veletlen_tablafajl(v, sorok_max):
+    """A join list of two or three tables that all hold "k", rows of values that repeat a few
+    times, spaces around some cells, CR LF or LF; now and then a row of another width."""
+    sor_veg = b"\r\n" if v.random() < 0.3 else b"\n"
+    nevek = [b"T%d" % i for i in range(v.randint(2, 3))]
+    ki = [b"join(" + b", ".join(nevek) + b")" + sor_veg]
+    for nev in nevek:
+        oszlopok = [b"k"] + v.sample([b"a", b"b", b"c"], v.randint(0, 2))
+        ki.append(sor_veg + nev + b"(" + b", ".join(oszlopok) + b")" + sor_veg)
+        sorok = v.choice([0, 5, sorok_max])
+        ertekek = 1 + sorok // 2
+        for _ in range(sorok):
+            cellak = [(b" " if v.random() < 0.1 else b"") + b"%d" % v.randrange(ertekek)
+                      for _ in oszlopok]
+            if v.random() < 0.002:
+                cellak.append(b"x")
+            ki.append(b",".join(cellak) + sor_veg)
+    return b"".join(ki)
+
+
+def tablafajllal(tablajoin, be, ki, env=None, stdin=None):
+    p = subprocess.run([tablajoin, be, ki], stdout=subprocess.PIPE, stdin=stdin,
+                       env=dict(os.environ, **(env or {})), timeout=300)
+    return p.returncode, p.stdout
+
+
+def tablafajl_azonos(tablajoin):
+    """Random table files under budgets from 64 KiB up, from the file and from standard input."""
+    v = random.Random(11)
+    with tempfile.TemporaryDirectory() as m, tempfile.TemporaryDirectory() as tmp:
+        be, vart, ki = (os.path.join(m, n) for n in ("be.txt", "vart.txt", "ki.txt"))
+        futasok = 0
+        for kor in range(30):
+            ir(be, veletlen_tablafajl(v, 4000))
+            ellenoriz(tablafajllal(tablajoin, be, vart) == (0, KESZ), f"{kor}. kor, memoriaban")
+            for keret, szalak in (("64K", "1"), ("300K", "4"), ("1M", "4")):
+                env = {"TABLAJOIN_MEMORIA": keret, "TABLAJOIN_SZALAK": szalak, "TMPDIR": tmp}
+                with open(be, "rb") as f:
+                    for bemenet, stdin in ((be, None), ("-", f)):
+                        kod, uzenet = tablafajllal(tablajoin, bemenet, ki, env, stdin)
+                        ellenoriz((kod, uzenet) == (0, KESZ), f"{kor}. kor, {keret}: {uzenet!r}")
+                        ellenoriz(olvas(ki) == olvas(vart), f"{kor}. kor, {keret}: mas a kimenet")
+                        ellenoriz(not os.listdir(tmp), f"maradt: {os.listdir(tmp)}")
+                        futasok += 1
+    print(f"{futasok} tablafajl-futas a memoria kerete folott, mind azonos a memoriaban futoval")
+
+
+def tablafajl_megtelt(tablajoin):
+    """A table file spilling into a temporary folder of 1 MiB."""
+    if (kod := nevterben(tablajoin, "tablafajl_megtelt")) is not None:
+        return kod
+    with tempfile.TemporaryDirectory() as m, kis_tmpfs(m, "tmp") as tmp:
+        if tmp is None:
+            return KIHAGYVA
+        be, ki = os.path.join(m, "be.txt"), os.path.join(m, "ki.txt")
+        sorok = b"".join(b"%d,a%d\n" % (i % 5000, i) for i in range(40_000))
+        ir(be, b"join(A, B)\n\nA(k, v)\n" + sorok + b"\nB(k, w)\n" + sorok)
+        ir(ki, REGI)
+        vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
+        for szalak in ("1", "4"):
+            kod, uzenet = tablafajllal(tablajoin, be, ki, {"TABLAJOIN_MEMORIA": "64K",
+                                                          "TABLAJOIN_SZALAK": szalak, "TMPDIR": tmp})
+            ellenoriz((kod, uzenet) == (1, vart), f"{kod} {uzenet!r}")
+            ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
+            ellenoriz(sorted(os.listdir(m)) == ["be.txt", "ki.txt", "tmp"], os.listdir(m))
+            ures(tmp)
+    print("tablafajl, megtelt ideiglenes mappa: megnevezve, a regi kimenet megmaradt")
+
+
 if __name__ == "__main__":
-    fut([azonos, mappa_hibak, megtelt, vegtelen, kis_szabvanyos_bemenet, sigkill, cimter])
+    fut([azonos, mappa_hibak, megtelt, vegtelen, kis_szabvanyos_bemenet, sigkill, cimter,
+         tablafajl_azonos, tablafajl_megtelt])
