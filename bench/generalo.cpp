@@ -207,7 +207,8 @@ int w1_folyamkent(std::uint64_t n, std::mt19937_64& g, const std::string& mappa)
     }
     if (std::fclose(f) != 0 || !jo) return 1;
   }
-  std::printf("%llu\n", static_cast<unsigned long long>(n));
+  const auto szam = static_cast<unsigned long long>(n);
+  std::printf("%llu\n%llu %llu 0\n", szam, szam, szam);
   return 0;
 }
 

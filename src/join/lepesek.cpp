@@ -86,7 +86,12 @@ struct iras {
   }
   void zar() {
     kimenet_urit(k);
-    if (szamok != nullptr) rekord_fejet_ir(ki.data() + fej, szam, ki.size() - fej - rekord_feje);
+    if (szamok == nullptr) return;
+    // The head takes what its numbers need of the room kept for it; the text moves up to it.
+    char h[rekord_feje];
+    const std::size_t n = rekord_fejet_ir(h, szam, ki.size() - fej - rekord_feje);
+    std::memcpy(ki.data() + fej + rekord_feje - n, h, n);
+    ki.erase(fej, rekord_feje - n);
   }
 };
 

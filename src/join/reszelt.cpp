@@ -51,7 +51,7 @@ void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
   if (vege > eleje) {
     const std::size_t bajtok = static_cast<std::size_t>(
         (vege < sorok_szama(d) ? d.kezdet[vege] : d.tar->size()) - d.kezdet[eleje]);
-    const std::size_t resz = (bajtok + rekord_feje * (vege - eleje)) / ki.reszek.size();
+    const std::size_t resz = (bajtok + 8 * (vege - eleje)) / ki.reszek.size();
     for (std::string& r : ki.reszek) r.reserve(resz + resz / 4 + 64);
   }
   std::vector<std::string_view> cellak;
@@ -59,7 +59,7 @@ void reszekre_oszt(const sortar& d, std::size_t eleje, std::size_t vege,
     const std::size_t p = resze(sor_eleje(d, i), szoveg_vege(d), poz, ki.reszek.size(), cellak);
     ki.reszei.push_back(static_cast<std::uint8_t>(p));
     const std::string_view s = sor_szovege(d, i);
-    char fej[rekord_feje + 8];
+    char fej[rekord_feje];
     ki.reszek[p].append(fej, rekord_fejet_ir(fej, szam + (i - eleje), s.size() + 1));
     ki.reszek[p].append(s.data(), s.size() + 1);
   }
@@ -154,11 +154,13 @@ struct reszelt final : fokozat {
       reszekre_oszt(d.sorok, c * darab, std::min(n, (c + 1) * darab), poz, szam + c * darab,
                     darabok[c]);
     });
-    for (reszekre_osztott& o : darabok) {
-      if (s != nullptr)
+    if (s != nullptr)
+      for (const reszekre_osztott& o : darabok)
         ideiglenesbe_ir(s->iro, {reinterpret_cast<const char*>(o.reszei.data()), o.reszei.size()});
-      for (std::size_t p = 0; p < reszek; ++p) ideiglenesbe_ir(irok[p], o.reszek[p]);
-    }
+    // Each part's file written by one worker, the ranges in order.
+    parhuzamosan(f.b.szalak, reszek, [&](std::size_t p) {
+      for (const reszekre_osztott& o : darabok) ideiglenesbe_ir(irok[p], o.reszek[p]);
+    });
     szam += n;
     haladas_all(szam);
   }

@@ -13,40 +13,61 @@
 
 namespace {
 
-constexpr std::uint32_t hosszu = 0xffffffffu;  // the length follows as a word of its own
+char* szamot_ir(char* p, std::uint64_t x) {
+  while (x >= 0x80) {
+    *p++ = static_cast<char>(0x80 | (x & 0x7f));
+    x >>= 7;
+  }
+  *p++ = static_cast<char>(x);
+  return p;
+}
+
+// A number from [p, vege): its bytes, 0 where they run past vege or past ten.
+std::size_t szamot_bont(const char* p, const char* vege, std::uint64_t& x) {
+  x = 0;
+  for (std::size_t i = 0; i < 10 && p + i < vege; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    x |= std::uint64_t{b & 0x7fu} << (7 * i);
+    if ((b & 0x80) == 0) return i + 1;
+  }
+  return 0;
+}
+
+// A record's head from [p, vege): its bytes, 0 where it is not whole there.
+std::size_t fejet_bont(const char* p, const char* vege, std::uint64_t& szam, std::uint64_t& hossz) {
+  const std::size_t h = szamot_bont(p, vege, hossz);
+  if (h == 0) return 0;
+  const std::size_t sz = szamot_bont(p + h, vege, szam);
+  return sz == 0 ? 0 : h + sz;
+}
+
+bool szamot_olvas(ideiglenes_olvaso& r, std::uint64_t& x) {
+  x = 0;
+  for (int i = 0; i < 10; ++i) {
+    const std::string_view b = ideiglenesbol_olvas(r, 1);
+    if (b.empty()) return false;
+    const auto c = static_cast<unsigned char>(b[0]);
+    x |= std::uint64_t{c & 0x7fu} << (7 * i);
+    if ((c & 0x80) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 std::size_t rekord_fejet_ir(char* ki, std::uint64_t szam, std::uint64_t hossz) {
-  std::memcpy(ki, &szam, 8);
-  if (hossz < hosszu) {
-    const auto h = static_cast<std::uint32_t>(hossz);
-    std::memcpy(ki + 8, &h, 4);
-    return rekord_feje;
-  }
-  std::memcpy(ki + 8, &hosszu, 4);
-  std::memcpy(ki + 12, &hossz, 8);
-  return rekord_feje + 8;
+  return static_cast<std::size_t>(szamot_ir(szamot_ir(ki, hossz), szam) - ki);
 }
 
 void rekordot_ir(ideiglenes_iro& w, std::uint64_t szam, std::string_view sor) {
-  char fej[rekord_feje + 8];
+  char fej[rekord_feje];
   ideiglenesbe_ir(w, {fej, rekord_fejet_ir(fej, szam, sor.size())});
   ideiglenesbe_ir(w, sor);
 }
 
 bool rekordot_olvas(ideiglenes_olvaso& r, std::uint64_t& szam, std::string_view& sor) {
-  std::string_view fej = ideiglenesbol_olvas(r, rekord_feje);
-  if (fej.size() < rekord_feje) return false;
-  std::uint32_t h;
-  std::memcpy(&szam, fej.data(), 8);
-  std::memcpy(&h, fej.data() + 8, 4);
-  std::uint64_t hossz = h;
-  if (h == hosszu) {
-    fej = ideiglenesbol_olvas(r, 8);
-    if (fej.size() < 8) return false;
-    std::memcpy(&hossz, fej.data(), 8);
-  }
+  std::uint64_t hossz;
+  if (!szamot_olvas(r, hossz) || !szamot_olvas(r, szam)) return false;
   sor = ideiglenesbol_olvas(r, static_cast<std::size_t>(hossz));
   return sor.size() == hossz;
 }
@@ -86,23 +107,18 @@ bool rekordokat_betolt(const ideiglenes_fajl& f, std::uint64_t& hol, std::uint64
   std::size_t p = 0;
   for (;;) {
     std::uint64_t szam = 0, hossz = 0;
-    std::size_t fej = rekord_feje;
-    if (szoveg.size() - p >= rekord_feje) {
-      std::uint32_t h;
-      std::memcpy(&szam, szoveg.data() + p, 8);
-      std::memcpy(&h, szoveg.data() + p + 8, 4);
-      hossz = h;
-      if (h == hosszu) {
-        fej += 8;
-        if (szoveg.size() - p >= fej) std::memcpy(&hossz, szoveg.data() + p + 12, 8);
-      }
-    }
-    const bool egesz = szoveg.size() - p >= fej && szoveg.size() - p - fej >= hossz;
+    const std::size_t fej =
+        fejet_bont(szoveg.data() + p, szoveg.data() + szoveg.size(), szam, hossz);
+    const bool egesz = fej != 0 && szoveg.size() - p - fej >= hossz;
     if (!egesz) {
       // The first record alone may be larger than the bound: it is read whole all the same.
       if (!kezdet.empty() || p != 0) break;
       const std::uint64_t kell =
-          szoveg.size() >= fej ? fej + hossz : std::min<std::uint64_t>(maradt, rekord_feje + 8);
+          fej != 0 ? fej + hossz : std::min<std::uint64_t>(maradt, szoveg.size() + rekord_feje);
+      if (kell <= szoveg.size()) {
+        hiba_oka = EIO;  // a head that never ends: not a file of records
+        return false;
+      }
       if (!beolvas(f, hol + szoveg.size(), static_cast<std::size_t>(kell - szoveg.size()), szoveg,
                    szoveg.size(), hiba_oka))
         return false;

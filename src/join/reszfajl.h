@@ -12,20 +12,17 @@
 
 #include "alap/ideiglenes.h"
 
-/// The bytes in front of a record's text: its number and its length.
-inline constexpr std::size_t rekord_feje = 12;
+/// The most bytes in front of a record's text: its length and its number, each in 7-bit
+/// groups, the lowest first, every byte but the last with its top bit set. Most heads take a
+/// few bytes, as most rows are short and most numbers small.
+inline constexpr std::size_t rekord_feje = 20;
 
 /// Appends a record: `szam` and the row's text `sor` (closed by '\n').
 void rekordot_ir(ideiglenes_iro& w, std::uint64_t szam, std::string_view sor);
 
-/// The head of a record, written into `ki` (rekord_feje bytes, or 20 for a text of 4 GiB or
-/// more: see rekord_fejhossza), for a record built in memory.
+/// The head of a record, written into `ki` (at most rekord_feje bytes), for a record built in
+/// memory; returns its bytes.
 std::size_t rekord_fejet_ir(char* ki, std::uint64_t szam, std::uint64_t hossz);
-
-/// The head's bytes for a text of `hossz` bytes.
-inline std::size_t rekord_fejhossza(std::uint64_t hossz) {
-  return hossz < 0xffffffffu ? rekord_feje : rekord_feje + 8;
-}
 
 /// The next record of the file, its text valid until the next read; false at the end or on a
 /// failed read (r.hiba_oka).
