@@ -99,7 +99,11 @@ def main():
         munka, n, keret = eset.split(":")
         alap = adatot_general(munka, int(n), 1)[0]
         fajlok = [f"{alap}_{t}.csv" for t in TABLAK[munka]]
-        ki_m, ki_s, ki_d = (os.path.join(ADAT, f"lemezen_{x}.csv") for x in "msd")
+        # Without a run in memory to compare with (above 100 M rows), the outputs go nowhere:
+        # two of that size would not fit on the disk beside the spill.
+        nagy = keret == "-" and int(n) > 100_000_000
+        ki_m, ki_s, ki_d = (os.devnull if nagy else os.path.join(ADAT, f"lemezen_{x}.csv")
+                            for x in "msd")
         memoriaban = [tablajoin, "--csv", "-o", ki_m, *fajlok]
         keretben = [tablajoin, "--csv", *(["-S", keret] if keret != "-" else []), "-T", args.tmp,
                     "-o", ki_s, *fajlok]
@@ -107,7 +111,7 @@ def main():
                 duckdb_sql(fajlok, ki_d)]
         m, s, d = [], [], []
         for _ in range(args.runs):
-            if keret != "-" or int(n) <= 100_000_000:
+            if not nagy:
                 m.append(meres(memoriaban, env))
             s.append(meres(keretben, env))
             if node is not None and (not d or d[-1] is not None):
@@ -126,7 +130,7 @@ def main():
         print(f"| {munka} N={int(n):,} | {keret} | {mem} | {med(s, 0):.2f} s, {med(s, 1):.0f} MiB | "
               f"{arany} | {spill / 2**20:.0f} MiB | {duckdb} | {dt} |", flush=True)
         for ki in (ki_m, ki_s, ki_d):
-            if os.path.exists(ki):
+            if ki != os.devnull and os.path.exists(ki):
                 os.unlink(ki)
 
 

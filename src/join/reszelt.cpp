@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,47 +202,74 @@ struct reszelt final : fokozat {
     return true;
   }
   // Left part p a piece at a time: darab(rows, their numbers, the part's rows before them),
-  // until it returns false; with `parja` given, room for the marks of every row read.
+  // until it returns false; with `parja` given, room for the marks of every row read. The
+  // next piece is read while one is joined.
+  struct bal_darab {
+    tabla bal;
+    std::vector<std::uint64_t> szamok;
+    std::uint64_t hol = 0;
+    bool jo = true;
+    int hiba_oka = 0;
+  };
+  bal_darab balt_tolt(std::size_t p, std::uint64_t hol) const {
+    bal_darab d;
+    d.bal.oszlopok = lp.bal_fej.oszlopok;
+    d.hol = hol;
+    d.jo = rekordokat_betolt(bal_fajlok[p], d.hol, f.k.darab, *d.bal.sorok.tar,
+                             d.bal.sorok.kezdet, d.szamok, d.hiba_oka);
+    gyujtest_zar(d.bal);
+    return d;
+  }
   template <class F>
   bool balt_darabonkent(std::size_t p, std::vector<std::uint8_t>* parja, F&& darab) {
-    tabla bal;
-    bal.oszlopok = lp.bal_fej.oszlopok;
-    std::vector<std::uint64_t> szamok;
-    int hiba_oka = 0;
+    if (bal_fajlok[p].meret == 0) return true;
     std::size_t hanyadik = 0;
-    for (std::uint64_t hol = 0; hol < bal_fajlok[p].meret;) {
-      gyujtest_urit(bal);
-      if (!rekordokat_betolt(bal_fajlok[p], hol, f.k.darab, *bal.sorok.tar, bal.sorok.kezdet,
-                             szamok, hiba_oka))
-        return f.olvasva(hiba_oka);
-      gyujtest_zar(bal);
-      const std::size_t n = sorok_szama(bal.sorok);
+    for (bal_darab d = balt_tolt(p, 0);;) {
+      if (!d.jo) return f.olvasva(d.hiba_oka);
+      std::future<bal_darab> kovetkezo;
+      if (d.hol < bal_fajlok[p].meret)
+        kovetkezo = std::async(std::launch::async, [this, p, hol = d.hol] { return balt_tolt(p, hol); });
+      const std::size_t n = sorok_szama(d.bal.sorok);
       if (parja != nullptr && parja->size() < hanyadik + n) parja->resize(hanyadik + n);
-      if (!darab(bal, szamok, hanyadik)) break;
+      if (!darab(d.bal, d.szamok, hanyadik) || !kovetkezo.valid()) break;
       hanyadik += n;
+      d = kovetkezo.get();
     }
     return true;
   }
-  // The left part p joined with its right part, the right rows a block at a time that fits;
-  // then the left rows the kind keeps alone.
-  bool part_illeszt(std::size_t p) {
+  // A block of right part p's rows from byte `hol` on, as many as fit the pair's share of
+  // the budget: a row held costs its text and about as much again, and some words in the
+  // index.
+  struct jobb_blokk {
     tabla r;
-    r.oszlopok = lp.jobb_fej.oszlopok;
     std::vector<std::uint64_t> szamok;
+    std::uint64_t hol = 0;
+    bool jo = true;
+    int hiba_oka = 0;
+  };
+  jobb_blokk jobbat_tolt(std::size_t p, std::uint64_t hol) const {
+    jobb_blokk b;
+    b.r.oszlopok = lp.jobb_fej.oszlopok;
+    b.hol = hol;
+    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 256);
+    b.jo = rekordokat_betolt(jobb_fajlok[p], b.hol, szoveg_kerete, *b.r.sorok.tar,
+                             b.r.sorok.kezdet, b.szamok, b.hiba_oka);
+    return b;
+  }
+  // The left part p joined with its right part a block at a time, the first block read ahead
+  // where `elso` holds it; then the left rows the kind keeps alone.
+  bool part_illeszt(std::size_t p, std::optional<jobb_blokk> elso) {
     std::vector<std::uint8_t> bal_parja;  // per row of the left part, over all blocks
     std::size_t blokkok = 0;
-    int hiba_oka = 0;
-    // A row held costs its text and about as much again, and some words in the index.
-    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 256);
     for (std::uint64_t hol = 0; hol < jobb_fajlok[p].meret;) {
-      gyujtest_urit(r);
-      if (!rekordokat_betolt(jobb_fajlok[p], hol, szoveg_kerete, *r.sorok.tar, r.sorok.kezdet,
-                             szamok, hiba_oka))
-        return f.olvasva(hiba_oka);
+      jobb_blokk b = elso ? std::move(*elso) : jobbat_tolt(p, hol);
+      elso.reset();
+      if (!b.jo) return f.olvasva(b.hiba_oka);
+      hol = b.hol;
       join_terv terv;
-      indexel(lp, r, terv, f);
+      indexel(lp, b.r, terv, f);
       if (++blokkok == 2) ++f.m.blokkok;
-      if (!blokkot_illeszt(p, r, szamok, terv, bal_parja)) return false;
+      if (!blokkot_illeszt(p, b.r, b.szamok, terv, bal_parja)) return false;
     }
     return !balokat_is(lp.fajta) || balokat_irja(p, bal_parja);
   }
@@ -284,13 +313,29 @@ struct reszelt final : fokozat {
     jobb_futasai.assign(reszek, {});
     profil_pont("reszek osszekapcsolasa");
     f.m.reszek += reszek;
+    // While a pair is joined, the first block of the next pair's right part is read.
+    const auto kell = [&](std::size_t p) {
+      const bool bal_van = bal_fajlok[p].meret > 0, jobb_van = jobb_fajlok[p].meret > 0;
+      return (bal_van && jobb_van) || (jobb_van && jobbat_megtart(lp.fajta)) ||
+             (bal_van && balokat_is(lp.fajta));
+    };
+    std::future<jobb_blokk> elore;
+    std::size_t elore_resze = reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
       if (p == 0) haladas_szakasz(szakasz::reszek, reszek);
       haladas_all(p + 1);
-      const bool bal_van = bal_fajlok[p].meret > 0, jobb_van = jobb_fajlok[p].meret > 0;
-      const bool kell = (bal_van && jobb_van) || (jobb_van && jobbat_megtart(lp.fajta)) ||
-                        (bal_van && balokat_is(lp.fajta));
-      if (kell && !part_illeszt(p)) return false;
+      if (kell(p)) {
+        std::optional<jobb_blokk> elso;
+        if (elore_resze == p) elso = elore.get();
+        std::size_t q = p + 1;
+        while (q < reszek && !kell(q)) ++q;
+        elore_resze = reszek;
+        if (q < reszek && jobb_fajlok[q].meret > 0) {
+          elore = std::async(std::launch::async, [this, q] { return jobbat_tolt(q, 0); });
+          elore_resze = q;
+        }
+        if (!part_illeszt(p, std::move(elso))) return false;
+      }
       bal_fajlok[p] = {};
       jobb_fajlok[p] = {};
     }
