@@ -239,3 +239,9 @@ std::uint64_t alap_memoriakeret(const memoriakorlatok& k, std::size_t szalak) {
   }
   return std::max(*keret, 16 * mib);
 }
+
+void szabadot_visszaad() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}

@@ -68,3 +68,7 @@ std::uint64_t alap_memoriakeret(const memoriakorlatok& k, std::size_t szalak);
 inline bool memoriaban_fer(std::uint64_t bajtok, std::uint64_t keret) {
   return keret == 0 || 3 * bajtok + (std::uint64_t{32} << 20) <= keret;
 }
+
+/// Hands the memory that the allocator keeps free back to the system, in every arena: after a
+/// phase whose buffers a thread of its own allocated, which its arena would keep otherwise.
+void szabadot_visszaad();

@@ -163,3 +163,26 @@ void munkasokon(std::size_t db, const std::function<void(std::size_t)>& munka,
   std::unique_lock z(h.zar);
   h.vege.wait(z, [&] { return h.hatra == 0; });
 }
+
+hatter_szal::hatter_szal()
+    : szal_([this] {
+        std::unique_lock<std::mutex> zar(m_);
+        for (;;) {
+          cv_.wait(zar, [this] { return vege_ || !munkak_.empty(); });
+          if (munkak_.empty()) return;
+          std::function<void()> munka = std::move(munkak_.front());
+          munkak_.pop_front();
+          zar.unlock();
+          munka();
+          zar.lock();
+        }
+      }) {}
+
+hatter_szal::~hatter_szal() {
+  {
+    const std::lock_guard<std::mutex> zar(m_);
+    vege_ = true;
+  }
+  cv_.notify_one();
+  szal_.join();
+}

@@ -5,7 +5,10 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -106,3 +109,34 @@ void sorrendben(std::size_t kert_szalak, std::size_t db,
   });
 }
 
+
+/// One thread kept for the object's life that runs the jobs handed to it one at a time, in
+/// order: reading ahead beside the workers. What its jobs allocate stays in one malloc arena,
+/// where a thread started for each job would leave freed memory behind in many. The object
+/// goes only once every job handed to it has ended.
+class hatter_szal {
+ public:
+  hatter_szal();
+  ~hatter_szal();
+  hatter_szal(const hatter_szal&) = delete;
+  hatter_szal& operator=(const hatter_szal&) = delete;
+
+  template <class F>
+  auto indit(F&& f) -> std::future<decltype(f())> {
+    auto munka = std::make_shared<std::packaged_task<decltype(f())()>>(std::forward<F>(f));
+    std::future<decltype(f())> eredmeny = munka->get_future();
+    {
+      const std::lock_guard<std::mutex> zar(m_);
+      munkak_.push_back([munka] { (*munka)(); });
+    }
+    cv_.notify_one();
+    return eredmeny;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> munkak_;
+  bool vege_ = false;
+  std::thread szal_;
+};

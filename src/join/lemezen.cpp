@@ -155,8 +155,9 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
                       : 0;
     tartott += tartando[i];
   }
+  // A pair of parts is joined while the next pair's first right block is read ahead.
   const std::uint64_t par_keret =
-      std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 3, kib);
+      std::max<std::uint64_t>((f.k.osszes - std::min(tartott, f.k.osszes)) / 4, kib);
   for (std::size_t i = lepesek.size(); i-- > 0;) {
     const folyo_lepes& lp = lepesek[i];
     fokozat& tovabb = *kovetkezo;

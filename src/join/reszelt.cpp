@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alap/haladas.h"
+#include "alap/memoriakeret.h"
 #include "alap/profil.h"
 #include "alap/szalak.h"
 #include "join/fajtak.h"
@@ -93,6 +94,8 @@ struct reszelt final : fokozat {
   irt_fajl sorrend, jobb_sorrend;  // the part of each left row, and of each right row kept
   std::vector<std::string_view> cellak;
   std::uint64_t sorszam = 0;
+  // Reads ahead while pairs are joined; last, so that it has ended before the files go.
+  std::unique_ptr<hatter_szal> hatter;
 
   reszelt(futas& fu, const folyo_lepes& l, atadas a, std::size_t db, std::uint64_t keret)
       : f(fu), lp(l), ki(std::move(a)), reszek(db), par_keret(keret) {}
@@ -228,10 +231,14 @@ struct reszelt final : fokozat {
       if (!d.jo) return f.olvasva(d.hiba_oka);
       std::future<bal_darab> kovetkezo;
       if (d.hol < bal_fajlok[p].meret)
-        kovetkezo = std::async(std::launch::async, [this, p, hol = d.hol] { return balt_tolt(p, hol); });
+        kovetkezo = hatter->indit([this, p, hol = d.hol] { return balt_tolt(p, hol); });
       const std::size_t n = sorok_szama(d.bal.sorok);
       if (parja != nullptr && parja->size() < hanyadik + n) parja->resize(hanyadik + n);
-      if (!darab(d.bal, d.szamok, hanyadik) || !kovetkezo.valid()) break;
+      if (!darab(d.bal, d.szamok, hanyadik) || !kovetkezo.valid()) {
+        // The piece read ahead reads this part's file: it must end before the file may go.
+        if (kovetkezo.valid()) kovetkezo.wait();
+        break;
+      }
       hanyadik += n;
       d = kovetkezo.get();
     }
@@ -319,6 +326,7 @@ struct reszelt final : fokozat {
       return (bal_van && jobb_van) || (jobb_van && jobbat_megtart(lp.fajta)) ||
              (bal_van && balokat_is(lp.fajta));
     };
+    hatter = std::make_unique<hatter_szal>();
     std::future<jobb_blokk> elore;
     std::size_t elore_resze = reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
@@ -331,7 +339,7 @@ struct reszelt final : fokozat {
         while (q < reszek && !kell(q)) ++q;
         elore_resze = reszek;
         if (q < reszek && jobb_fajlok[q].meret > 0) {
-          elore = std::async(std::launch::async, [this, q] { return jobbat_tolt(q, 0); });
+          elore = hatter->indit([this, q] { return jobbat_tolt(q, 0); });
           elore_resze = q;
         }
         if (!part_illeszt(p, std::move(elso))) return false;
@@ -339,6 +347,8 @@ struct reszelt final : fokozat {
       bal_fajlok[p] = {};
       jobb_fajlok[p] = {};
     }
+    hatter.reset();
+    szabadot_visszaad();
     profil_pont("osszefesules");
     const std::size_t olvaso_puffer =
         kozott(f.k.fajlokra / std::max<std::size_t>(1, eredmenyek.size() + 1), 4 * kib, mib);

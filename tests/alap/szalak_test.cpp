@@ -135,4 +135,29 @@ TEST(Szalak, AChildOfForkRunsOnWorkersOfItsOwn) {
   EXPECT_TRUE(WIFEXITED(allapot) && WEXITSTATUS(allapot) == 0) << allapot;
 }
 
+TEST(Szalak, TheBackgroundThreadRunsItsJobsInOrderOnOneThreadAndEndsThemBeforeItGoes) {
+  std::vector<int> sorrend;
+  std::set<std::thread::id> szalai;
+  std::future<int> utolso;
+  {
+    hatter_szal h;
+    std::vector<std::future<int>> eredmenyek;
+    for (int i = 0; i < 20; ++i)
+      eredmenyek.push_back(h.indit([&, i] {
+        sorrend.push_back(i);
+        szalai.insert(std::this_thread::get_id());
+        return i * i;
+      }));
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(eredmenyek[static_cast<std::size_t>(i)].get(), i * i);
+    // A job not waited for still runs before the thread goes.
+    utolso = std::move(eredmenyek.back());
+  }
+  ASSERT_EQ(utolso.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(utolso.get(), 361);
+  EXPECT_EQ(sorrend.size(), 20u);
+  EXPECT_TRUE(std::is_sorted(sorrend.begin(), sorrend.end()));
+  EXPECT_EQ(szalai.size(), 1u);
+  EXPECT_EQ(szalai.count(std::this_thread::get_id()), 0u);
+}
+
 }  // namespace
