@@ -184,5 +184,4 @@ hatter_szal::~hatter_szal() {
     vege_ = true;
   }
   cv_.notify_one();
-  szal_.join();
 }

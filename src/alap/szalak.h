@@ -138,5 +138,5 @@ class hatter_szal {
   std::condition_variable cv_;
   std::deque<std::function<void()>> munkak_;
   bool vege_ = false;
-  std::thread szal_;
+  std::jthread szal_;  // last: it ends, and is waited for, before the rest goes
 };
