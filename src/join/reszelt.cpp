@@ -207,34 +207,41 @@ struct reszelt final : fokozat {
   // Left part p a piece at a time: darab(rows, their numbers, the part's rows before them),
   // until it returns false; with `parja` given, room for the marks of every row read. The
   // next piece is read while one is joined.
-  struct bal_darab {
-    tabla bal;
+  // Rows of a part's file read from byte `hol` on, as many as fit `korlat` bytes, under
+  // their numbers; `hol` moved past them.
+  struct betoltott {
+    tabla t;
     std::vector<std::uint64_t> szamok;
     std::uint64_t hol = 0;
     bool jo = true;
     int hiba_oka = 0;
   };
-  bal_darab balt_tolt(std::size_t p, std::uint64_t hol) const {
-    bal_darab d;
-    d.bal.oszlopok = lp.bal_fej.oszlopok;
-    d.hol = hol;
-    d.jo = rekordokat_betolt(bal_fajlok[p], d.hol, f.k.darab, *d.bal.sorok.tar,
-                             d.bal.sorok.kezdet, d.szamok, d.hiba_oka);
-    gyujtest_zar(d.bal);
+  static betoltott betolt(const ideiglenes_fajl& fajl, std::uint64_t hol, std::uint64_t korlat,
+                          const std::vector<std::string>& oszlopok) {
+    betoltott b;
+    b.t.oszlopok = oszlopok;
+    b.hol = hol;
+    b.jo = rekordokat_betolt(fajl, b.hol, korlat, *b.t.sorok.tar, b.t.sorok.kezdet, b.szamok,
+                             b.hiba_oka);
+    return b;
+  }
+  betoltott balt_tolt(std::size_t p, std::uint64_t hol) const {
+    betoltott d = betolt(bal_fajlok[p], hol, f.k.darab, lp.bal_fej.oszlopok);
+    gyujtest_zar(d.t);
     return d;
   }
   template <class F>
   bool balt_darabonkent(std::size_t p, std::vector<std::uint8_t>* parja, F&& darab) {
     if (bal_fajlok[p].meret == 0) return true;
     std::size_t hanyadik = 0;
-    for (bal_darab d = balt_tolt(p, 0);;) {
+    for (betoltott d = balt_tolt(p, 0);;) {
       if (!d.jo) return f.olvasva(d.hiba_oka);
-      std::future<bal_darab> kovetkezo;
+      std::future<betoltott> kovetkezo;
       if (d.hol < bal_fajlok[p].meret)
         kovetkezo = hatter->indit([this, p, hol = d.hol] { return balt_tolt(p, hol); });
-      const std::size_t n = sorok_szama(d.bal.sorok);
+      const std::size_t n = sorok_szama(d.t.sorok);
       if (parja != nullptr && parja->size() < hanyadik + n) parja->resize(hanyadik + n);
-      if (!darab(d.bal, d.szamok, hanyadik) || !kovetkezo.valid()) {
+      if (!darab(d.t, d.szamok, hanyadik) || !kovetkezo.valid()) {
         // The piece read ahead reads this part's file: it must end before the file may go.
         if (kovetkezo.valid()) kovetkezo.wait();
         break;
@@ -247,36 +254,24 @@ struct reszelt final : fokozat {
   // A block of right part p's rows from byte `hol` on, as many as fit the pair's share of
   // the budget: a row held costs its text and about as much again, and some words in the
   // index.
-  struct jobb_blokk {
-    tabla r;
-    std::vector<std::uint64_t> szamok;
-    std::uint64_t hol = 0;
-    bool jo = true;
-    int hiba_oka = 0;
-  };
-  jobb_blokk jobbat_tolt(std::size_t p, std::uint64_t hol) const {
-    jobb_blokk b;
-    b.r.oszlopok = lp.jobb_fej.oszlopok;
-    b.hol = hol;
-    const std::uint64_t szoveg_kerete = std::max<std::uint64_t>(par_keret / 3, 256);
-    b.jo = rekordokat_betolt(jobb_fajlok[p], b.hol, szoveg_kerete, *b.r.sorok.tar,
-                             b.r.sorok.kezdet, b.szamok, b.hiba_oka);
-    return b;
+  betoltott jobbat_tolt(std::size_t p, std::uint64_t hol) const {
+    return betolt(jobb_fajlok[p], hol, std::max<std::uint64_t>(par_keret / 3, 256),
+                  lp.jobb_fej.oszlopok);
   }
   // The left part p joined with its right part a block at a time, the first block read ahead
   // where `elso` holds it; then the left rows the kind keeps alone.
-  bool part_illeszt(std::size_t p, std::optional<jobb_blokk> elso) {
+  bool part_illeszt(std::size_t p, std::optional<betoltott> elso) {
     std::vector<std::uint8_t> bal_parja;  // per row of the left part, over all blocks
     std::size_t blokkok = 0;
     for (std::uint64_t hol = 0; hol < jobb_fajlok[p].meret;) {
-      jobb_blokk b = elso ? std::move(*elso) : jobbat_tolt(p, hol);
+      betoltott b = elso ? std::move(*elso) : jobbat_tolt(p, hol);
       elso.reset();
       if (!b.jo) return f.olvasva(b.hiba_oka);
       hol = b.hol;
       join_terv terv;
-      indexel(lp, b.r, terv, f);
+      indexel(lp, b.t, terv, f);
       if (++blokkok == 2) ++f.m.blokkok;
-      if (!blokkot_illeszt(p, b.r, b.szamok, terv, bal_parja)) return false;
+      if (!blokkot_illeszt(p, b.t, b.szamok, terv, bal_parja)) return false;
     }
     return !balokat_is(lp.fajta) || balokat_irja(p, bal_parja);
   }
@@ -327,13 +322,13 @@ struct reszelt final : fokozat {
              (bal_van && balokat_is(lp.fajta));
     };
     hatter = std::make_unique<hatter_szal>();
-    std::future<jobb_blokk> elore;
+    std::future<betoltott> elore;
     std::size_t elore_resze = reszek;
     for (std::size_t p = 0; p < reszek; ++p) {
       if (p == 0) haladas_szakasz(szakasz::reszek, reszek);
       haladas_all(p + 1);
       if (kell(p)) {
-        std::optional<jobb_blokk> elso;
+        std::optional<betoltott> elso;
         if (elore_resze == p) elso = elore.get();
         std::size_t q = p + 1;
         while (q < reszek && !kell(q)) ++q;
