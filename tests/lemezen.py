@@ -140,17 +140,31 @@ def mappa_hibak(tablajoin):
 
 
 def megtelt(tablajoin):
-    """A temporary folder of 1 MiB for a spill of several."""
+    """A temporary folder of 1 MiB for a spill of several, in the CSV form and from a table
+    file."""
     if (kod := nevterben(tablajoin, "megtelt")) is not None:
         return kod
     with tempfile.TemporaryDirectory() as m, kis_tmpfs(m, "tmp") as tmp:
         if tmp is None:
             return KIHAGYVA
+        vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
         for szalak in ("1", "4"):
-            hibat_var(tablajoin, m, tmp, b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode(),
-                      {"TABLAJOIN_SZALAK": szalak})
+            hibat_var(tablajoin, m, tmp, vart, {"TABLAJOIN_SZALAK": szalak})
             ures(tmp)
-    print("megtelt ideiglenes mappa: megnevezve, a regi kimenet megmaradt, semmi sem maradt")
+        be, ki = os.path.join(m, "be.txt"), os.path.join(m, "ki.txt")
+        sorok = b"".join(b"%d,a%d\n" % (i % 5000, i) for i in range(40_000))
+        ir(be, b"join(A, B)\n\nA(k, v)\n" + sorok + b"\nB(k, w)\n" + sorok)
+        ir(ki, REGI)
+        elotte = sorted(os.listdir(m))
+        for szalak in ("1", "4"):
+            kod, uzenet = tablafajllal(tablajoin, be, ki, {"TABLAJOIN_MEMORIA": "64K",
+                                                          "TABLAJOIN_SZALAK": szalak, "TMPDIR": tmp})
+            ellenoriz((kod, uzenet) == (1, vart), f"tablafajl: {kod} {uzenet!r}")
+            ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
+            ellenoriz(sorted(os.listdir(m)) == elotte, os.listdir(m))
+            ures(tmp)
+    print("megtelt ideiglenes mappa, CSV es tablafajl: megnevezve, a regi kimenet megmaradt, "
+          "semmi sem maradt")
 
 
 def vegtelen(tablajoin):
@@ -290,28 +304,6 @@ def tablafajl_azonos(tablajoin):
     print(f"{futasok} tablafajl-futas a memoria kerete folott, mind azonos a memoriaban futoval")
 
 
-def tablafajl_megtelt(tablajoin):
-    """A table file spilling into a temporary folder of 1 MiB."""
-    if (kod := nevterben(tablajoin, "tablafajl_megtelt")) is not None:
-        return kod
-    with tempfile.TemporaryDirectory() as m, kis_tmpfs(m, "tmp") as tmp:
-        if tmp is None:
-            return KIHAGYVA
-        be, ki = os.path.join(m, "be.txt"), os.path.join(m, "ki.txt")
-        sorok = b"".join(b"%d,a%d\n" % (i % 5000, i) for i in range(40_000))
-        ir(be, b"join(A, B)\n\nA(k, v)\n" + sorok + b"\nB(k, w)\n" + sorok)
-        ir(ki, REGI)
-        vart = b'Megtelt az ideiglenes mappa ("%s")!' % tmp.encode()
-        for szalak in ("1", "4"):
-            kod, uzenet = tablafajllal(tablajoin, be, ki, {"TABLAJOIN_MEMORIA": "64K",
-                                                          "TABLAJOIN_SZALAK": szalak, "TMPDIR": tmp})
-            ellenoriz((kod, uzenet) == (1, vart), f"{kod} {uzenet!r}")
-            ellenoriz(olvas(ki) == REGI, "a regi kimenet megvaltozott")
-            ellenoriz(sorted(os.listdir(m)) == ["be.txt", "ki.txt", "tmp"], os.listdir(m))
-            ures(tmp)
-    print("tablafajl, megtelt ideiglenes mappa: megnevezve, a regi kimenet megmaradt")
-
-
 if __name__ == "__main__":
     fut([azonos, mappa_hibak, megtelt, vegtelen, kis_szabvanyos_bemenet, sigkill, cimter,
-         tablafajl_azonos, tablafajl_megtelt])
+         tablafajl_azonos])
