@@ -11,7 +11,7 @@ EREDMENYEK = os.path.join(GYOKER, "bench", "results")
 
 # The tables of each workload, in join order.
 TABLAK = {"W1": ["A", "B"], "W2": ["A", "B"], "W3": ["T1", "T2", "T3", "T4"], "W4": ["P", "R"],
-          "W5": ["A", "B", "S"]}
+          "W5": ["A", "B", "S"], "W6": ["F", "O", "D"]}
 
 # The other kinds of join measured on a workload's quoted CSV files beside its inner join, each
 # as (the row's name after the workload's, tablajoin's option, DuckDB's join): the left join

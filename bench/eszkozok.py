@@ -14,6 +14,11 @@ from parancsok import (DEBIAN_PYTHON, csvkit_parancs, duckdb_parancs, miller_par
 from telepites import DUCKDB_CSOMAG, POLARS_CSOMAGOK, npm_telepit
 
 
+# The processors this run may use (`taskset -c 0,1` for two): the threads of every tool that
+# takes a count.
+MAGOK = len(os.sched_getaffinity(0))
+
+
 def eszkozok(tablajoin, valasztott, telepithet):
     """(tools of the table file's rows, tools of the quoted CSV rows, tools of the other kinds'
     rows), each a list of (name, command maker, CSV output has a header line, environment); only
@@ -41,7 +46,7 @@ def eszkozok(tablajoin, valasztott, telepithet):
     if kell("duckdb", "duckdb-1thread"):
         kornyezet = npm_telepit("npm", [DUCKDB_CSOMAG], "@duckdb/node-api", telepithet)
         if kornyezet:
-            tablas.append(("duckdb", duckdb_parancs(2), True, kornyezet))
+            tablas.append(("duckdb", duckdb_parancs(MAGOK), True, kornyezet))
             tablas.append(("duckdb-1thread", duckdb_parancs(1), True, kornyezet))
         else:
             megjegyzes("duckdb skipped: the npm package " + DUCKDB_CSOMAG
@@ -49,7 +54,8 @@ def eszkozok(tablajoin, valasztott, telepithet):
     if kell("polars"):
         kornyezet = npm_telepit("npm-polars", POLARS_CSOMAGOK, "nodejs-polars", telepithet)
         if kornyezet:
-            tablas.append(("polars", polars_parancs, True, kornyezet))
+            tablas.append(("polars", polars_parancs, True,
+                           dict(kornyezet, POLARS_MAX_THREADS=str(MAGOK))))
         else:
             megjegyzes("polars skipped: the npm packages " + " ".join(POLARS_CSOMAGOK)
                        + " could not be installed or do not load")
@@ -64,7 +70,7 @@ def eszkozok(tablajoin, valasztott, telepithet):
     # The other kinds beside DuckDB's joins of the same kinds.
     fajtas = [("tablajoin-csv", lambda kapcsolo, _: tablajoin_csv_parancs(tablajoin, kapcsolo),
                True, None)]
-    for nev, szalak in (("duckdb", 2), ("duckdb-1thread", 1)):
+    for nev, szalak in (("duckdb", MAGOK), ("duckdb-1thread", 1)):
         for e in csvs:
             if e[0] == nev:
                 fajtas.append((nev, lambda _, fajta, s=szalak: duckdb_parancs(s, fajta), True,

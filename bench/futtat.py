@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs tablajoin and the tools a user would reach for instead on the same generated files.
 
-Each tool runs the workloads W1-W5 at each N; every run is checked for the expected number of
+Each tool runs the workloads W1-W6 at each N; every run is checked for the expected number of
 result rows, and the medians of wall time, CPU time (user + system) and peak RSS are printed as
 a table with the floor (read the input, write an output of tablajoin's size) and the ratios,
 and written to bench/results/latest.tsv. A tool that is missing and cannot be installed is

@@ -1,11 +1,11 @@
-// Benchmark data: writes the workloads W1-W5 at a given N from a seed, both as one table file
+// Benchmark data: writes the workloads W1-W6 at a given N from a seed, both as one table file
 // for tablajoin and as one CSV file per table for the other tools, and once more as CSV files
 // with about one cell in twenty quoted around a comma, for every tool's CSV reader; and prints
 // the number of result rows the join must give, and for W1 and W2 on a second line those of the
 // left, the semi and the anti join. Also the floor of the benchmark: read an input, write an
 // output of a given size.
 //
-//   generalo W1|...|W5 N SEED DIR      writes DIR/<w>_<n>.txt, DIR/<w>_<n>_<table>.csv and
+//   generalo W1|...|W6 N SEED DIR      writes DIR/<w>_<n>.txt, DIR/<w>_<n>_<table>.csv and
 //                                      DIR/<w>_<n>_q_<table>.csv
 //   generalo W1 N SEED DIR csv         writes only DIR/w1_<n>_A.csv and DIR/w1_<n>_B.csv, as a
 //                                      stream, for sizes whose tables do not fit in memory
@@ -212,6 +212,111 @@ int w1_folyamkent(std::uint64_t n, std::mt19937_64& g, const std::string& mappa)
   return 0;
 }
 
+// W6, a fact table with two keys into small lookup tables, as flights name their airports:
+// F(year, month, day, carrier, flight, origin, dest, delay), 3 N rows, joined with
+// O(origin, o_name, o_city, o_state, o_lat, o_lon) and D(dest, d_name, ...), the same
+// min(3000, N) places under other names. The places are drawn skewed, as traffic gathers at a
+// few of them. About one name in eight holds a comma and one in fifty a quote: in the quoted
+// CSV files they stand as they are, quoted; in the table file and the plain CSV files, which
+// quote nothing, the comma is a ';' and the quote is left out.
+struct hely {
+  std::string kod, nev, varos, allam, szel, hossz;
+};
+
+std::string idezett_cella(const std::string& s) {
+  if (s.find_first_of(",\"") == std::string::npos) return s;
+  std::string ki = "\"";
+  for (const char c : s) {
+    if (c == '"') ki += '"';
+    ki += c;
+  }
+  return ki + '"';
+}
+
+std::string nyers_cella(std::string s) {
+  std::replace(s.begin(), s.end(), ',', ';');
+  s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+  return s;
+}
+
+int w6_ir(std::size_t n, std::mt19937_64& g, const std::string& mappa) {
+  const std::size_t m = std::min<std::size_t>(3000, n);
+  const char* varosok[] = {"Springfield", "Riverside", "Fairview", "Madison", "Georgetown",
+                           "Clinton", "Salem", "Franklin", "Greenville", "Bristol"};
+  const char* allamok[] = {"AL", "CA", "TX", "NY", "WA", "OH", "FL", "IL", "GA", "MI"};
+  std::vector<hely> helyek(m);
+  std::uniform_int_distribution<int> fok(0, 999999);
+  for (std::size_t i = 0; i < m; ++i) {
+    hely& h = helyek[i];
+    // Three letters, the places' numbers spread over the codes.
+    std::uint64_t k = (i * 7919) % (26 * 26 * 26);
+    for (int j = 0; j < 3; ++j, k /= 26) h.kod.insert(h.kod.begin(), static_cast<char>('A' + k % 26));
+    const std::string varos = std::string(varosok[g() % 10]) + " " + std::to_string(i % 97);
+    h.nev = (i % 50 == 7 ? "The \"Old\" " : "") + varos + " Municipal" +
+            (i % 8 == 3 ? ", North Field" : "");
+    h.varos = varos;
+    h.allam = allamok[g() % 10];
+    h.szel = std::to_string(25 + fok(g) % 24) + "." + std::to_string(100000 + fok(g)).substr(1);
+    h.hossz = "-" + std::to_string(70 + fok(g) % 50) + "." + std::to_string(100000 + fok(g)).substr(1);
+  }
+  const char* fuvarozok[] = {"WN", "AA", "DL", "UA", "US", "NW", "CO", "MQ", "OO", "XE"};
+  const auto helyet_huz = [&] {
+    const double u = std::uniform_real_distribution<double>(0, 1)(g);
+    return std::min(m - 1, static_cast<std::size_t>(static_cast<double>(m) * u * u));
+  };
+  const std::string alap = mappa + "/w6_" + std::to_string(n);
+  std::string be = "join(F,O,D)\n\nF(year, month, day, carrier, flight, origin, dest, delay)\n";
+  std::string f_csv = "year,month,day,carrier,flight,origin,dest,delay\n";
+  const std::size_t sorok = 3 * n;
+  std::uniform_int_distribution<int> nap(1, 28), honap(1, 12), jarat(1, 7999), keses(-30, 180);
+  for (std::size_t i = 0; i < sorok; ++i) {
+    const std::size_t o = helyet_huz();
+    std::size_t d = helyet_huz();
+    if (d == o) d = (d + 1) % m;
+    std::string sor = "2008," + std::to_string(honap(g)) + "," + std::to_string(nap(g)) + "," +
+                      fuvarozok[g() % 10] + "," + std::to_string(jarat(g)) + "," +
+                      helyek[o].kod + "," + helyek[d].kod + "," + std::to_string(keses(g)) + "\n";
+    be += sor;
+    f_csv += sor;
+  }
+  // Both lookup tables in the quoted and the plain form.
+  std::string tablak[2][2];  // [O, D][plain, quoted]
+  const char* elotag[] = {"o_", "d_"};
+  for (int t = 0; t < 2; ++t) {
+    const std::string e = elotag[t];
+    const std::string fejlec = std::string(t == 0 ? "origin" : "dest") + "," + e + "name," + e +
+                               "city," + e + "state," + e + "lat," + e + "lon\n";
+    tablak[t][0] = tablak[t][1] = fejlec;
+    be += std::string("\n") + (t == 0 ? "O(" : "D(");
+    for (std::size_t c = 0, eleje = 0; c <= fejlec.size() - 1; ++c)
+      if (fejlec[c] == ',' || fejlec[c] == '\n') {
+        if (eleje > 0) be += ", ";
+        be.append(fejlec, eleje, c - eleje);
+        eleje = c + 1;
+      }
+    be += ")\n";
+    for (const hely& h : helyek) {
+      const std::string farok = "," + h.allam + "," + h.szel + "," + h.hossz + "\n";
+      const std::string nyers = h.kod + "," + nyers_cella(h.nev) + "," + h.varos + farok;
+      tablak[t][0] += nyers;
+      tablak[t][1] += h.kod + "," + idezett_cella(h.nev) + "," + h.varos + farok;
+      be += nyers;
+    }
+  }
+  const char* nevek[] = {"O", "D"};
+  bool jo = fajlba(alap + ".txt", be) && fajlba(alap + "_F.csv", f_csv) &&
+            fajlba(alap + "_q_F.csv", f_csv);
+  for (int t = 0; t < 2; ++t)
+    jo = jo && fajlba(alap + "_" + nevek[t] + ".csv", tablak[t][0]) &&
+         fajlba(alap + "_q_" + nevek[t] + ".csv", tablak[t][1]);
+  if (!jo) {
+    std::fprintf(stderr, "nem sikerult irni: %s\n", mappa.c_str());
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(sorok));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,13 +327,14 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "padlo") == 0)
     return padlo(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
   if (argc != 5) {
-    std::fprintf(stderr, "hasznalat: generalo W1|W2|W3|W4|W5 N SEED MAPPA | generalo W1 N SEED MAPPA csv | generalo padlo BE KI BAJT\n");
+    std::fprintf(stderr, "hasznalat: generalo W1|...|W6 N SEED MAPPA | generalo W1 N SEED MAPPA csv | generalo padlo BE KI BAJT\n");
     return 2;
   }
   const std::string munka = argv[1];
   const std::size_t n = std::strtoull(argv[2], nullptr, 10);
   std::mt19937_64 g(std::strtoull(argv[3], nullptr, 10));
   const std::string mappa = argv[4];
+  if (munka == "W6") return n == 0 ? 1 : w6_ir(n, g, mappa);
   std::string alap = munka + "_" + argv[2];
   std::transform(alap.begin(), alap.end(), alap.begin(), ::tolower);
   const std::uint64_t ertekhatar = std::max<std::uint64_t>(10, n);

@@ -20,6 +20,9 @@ def csvkit_parancs(munka, alap, ki):
                    f"| csvjoin -I -c d - {f['T4']} > {ki}")
     elif munka == "W5":
         parancs = f"csvjoin -I -c g {f['A']} {f['B']} | csvjoin -I -c a - {f['S']} > {ki}"
+    elif munka == "W6":
+        parancs = (f"csvjoin -I -c origin {f['F']} {f['O']} | csvjoin -I -c dest - {f['D']} "
+                   f"> {ki}")
     else:
         return None  # without a column it pairs rows by position, not every combination
     return ["bash", "-c", "set -o pipefail; " + parancs]
@@ -59,6 +62,10 @@ def sort_join_parancs(munka, alap, ki):
     elif munka == "W5":
         j1 = f"LC_ALL=C join -t, {t[0]} {t[1]}"                                      # g,a,b
         parancs = f"LC_ALL=C join -t, -1 2 -2 1 <({j1} | {rendezve('', 2)}) {t[2]} > {ki}"
+    elif munka == "W6":
+        f6 = f"<(tail -n +2 {alap}_F.csv | LC_ALL=C sort -t, -k6,6)"
+        j1 = f"LC_ALL=C join -t, -1 6 -2 1 {f6} {t[1]}"                 # origin, ..., dest 7th
+        parancs = f"LC_ALL=C join -t, -1 7 -2 1 <({j1} | {rendezve('', 7)}) {t[2]} > {ki}"
     else:
         return None  # join pairs rows on a field; it has no product
     return ["bash", "-c", parancs]
@@ -74,6 +81,8 @@ def miller_parancs(munka, alap, ki):
                    f"then join -j d -f {f['T4']} {f['T2']} > {ki}")
     elif munka == "W5":
         parancs = f"mlr --csv join -j g -f {f['A']} then join -j a -f {f['S']} {f['B']} > {ki}"
+    elif munka == "W6":
+        parancs = f"mlr --csv join -j origin -f {f['O']} then join -j dest -f {f['D']} {f['F']} > {ki}"
     else:
         parancs = (f"mlr --csv join -j _k -f <(mlr --csv put '$_k=1' {f['P']}) "
                    f"then cut -x -f _k <(mlr --csv put '$_k=1' {f['R']}) > {ki}")

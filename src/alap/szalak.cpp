@@ -1,6 +1,7 @@
 #include "alap/szalak.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,14 @@
 
 namespace {
 
+// The processors this process may run on: a run pinned to two of eight (taskset, a cpuset)
+// has two, where hardware_concurrency counts the machine's.
 std::size_t magok() {
+  cpu_set_t halmaz;
+  if (sched_getaffinity(0, sizeof halmaz, &halmaz) == 0) {
+    const int n = CPU_COUNT(&halmaz);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
 }

@@ -62,7 +62,9 @@ void sorrendben(std::size_t kert_szalak, std::size_t db,
   }
   // A ring of slots: piece i is made in slot i % helyek once piece i - helyek has been taken.
   const std::size_t helyek = 2 * szalak;
-  struct hely {
+  // A slot to a cache line of its own at least: the workers write their pieces' counters
+  // and buffers' lengths at every row, and slots side by side would share lines between them.
+  struct alignas(64) hely {
     T darab{};
     bool kesz = false;
   };

@@ -89,7 +89,7 @@ void lepes_sorait_bejar(const lepes& s, F&& sor, std::size_t eleje, std::size_t 
           if (!elotte(l)) return tovabb = false;
           if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
           for (const std::uint32_t r : jobbak) {
-            sort_bont(jobb_sor_eleje(s.jobb, s.terv, r), szoveg_vege(s.jobb.sorok), j);
+            sort_bont(jobb_sor_eleje(s.jobb, s.terv, r), jobb_szoveg_vege(s.jobb, s.terv), j);
             if (!sor(bal, &j, l, r)) return tovabb = false;
           }
           return true;

@@ -40,6 +40,10 @@ struct join_terv {
   // sorrend empty. Empty until then. The lookups hand out the rows of whichever holds them
   // (kiadott_sorok), and jobb_sor_eleje finds a handed-out row's text in either form.
   std::vector<std::uint32_t> sorrend_helyei;
+  // Where sorrend_helyekre was asked to, the right rows copied in group order, each closed by
+  // '\n': sorrend_helyei then holds the starts in this text, where a group's rows lie side by
+  // side, instead of in the table's. Empty otherwise.
+  std::string csoportok_szovege;
   // Hash slots, a power of two of them: a group + 1 in the low 32 bits, the key's hash under
   // ujjlenyomat_bitjei above; 0 = free. Empty without pairs.
   std::vector<std::uint64_t> rekeszek;
@@ -61,10 +65,23 @@ inline const std::vector<std::uint32_t>& kiadott_sorok(const join_terv& terv) {
   return terv.sorrend_helyei.empty() ? terv.sorrend : terv.sorrend_helyei;
 }
 
+/// The text that holds the right rows the lookups hand out: the table's, or the rows copied
+/// in group order (see join_terv::csoportok_szovege).
+inline std::string_view jobb_szovege(const tabla& jobb, const join_terv& terv) {
+  return terv.csoportok_szovege.empty() ? std::string_view(*jobb.sorok.tar)
+                                        : std::string_view(terv.csoportok_szovege);
+}
+
 /// Where the right row that a lookup handed out as `ertek` starts in the text.
 inline const char* jobb_sor_eleje(const tabla& jobb, const join_terv& terv, std::uint32_t ertek) {
   return terv.sorrend_helyei.empty() ? sor_eleje(jobb.sorok, ertek)
-                                     : jobb.sorok.tar->data() + ertek;
+                                     : jobb_szovege(jobb, terv).data() + ertek;
+}
+
+/// The end of the text that holds that row (see cellankent).
+inline const char* jobb_szoveg_vege(const tabla& jobb, const join_terv& terv) {
+  const std::string_view sz = jobb_szovege(jobb, terv);
+  return sz.data() + sz.size();
 }
 
 /// The columns and pairs of join(bal, jobb), no index.

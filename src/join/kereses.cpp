@@ -3,6 +3,7 @@
 #include "join/kereses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "alap/szalak.h"
@@ -79,7 +80,11 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   const bool rovid = !terv.kulcs_szavak.empty();
   const std::uint32_t* const sorrend = sorai.data();
   const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
-  const char* const szoveg = jobb.sorok.tar->data();
+  // The right rows' text: the table's, or where their starts are handed out, the text that
+  // they are starts in.
+  const std::string_view jobb_sz = helyekkel ? jobb_szovege(jobb, terv) : *jobb.sorok.tar;
+  const char* const szoveg = jobb_sz.data();
+  const char* const szoveg_v = jobb_sz.data() + jobb_sz.size();
   // The lookups of a batch of left rows go through their steps together (slot, group, row,
   // its text), prefetching for the next step: one lookup alone would wait on memory at each.
   struct kereses {
@@ -157,7 +162,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
                   : !kulcs_egyezik(b, bal_poz,
                                    helyekkel ? szoveg + sorrend[elso_r]
                                              : szoveg + kezdet[sorrend[elso_r]],
-                                   szoveg_vege(jobb.sorok), terv.jobb_poz))
+                                   szoveg_v, terv.jobb_poz))
           continue;
         if (!kiad(k[i].sor, std::span<const std::uint32_t>(sorrend + elso_r, utan_r - elso_r), b))
           return;
@@ -167,18 +172,78 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
   }
 }
 
-void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall) {
-  if (!terv.sorrend_helyei.empty() || jobb.sorok.tar->size() >= 0xffffffffu) return;
-  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+namespace {
+
+// Copies the rows of sorrend into terv.csoportok_szovege in that order and turns sorrend into
+// their starts there; false, with nothing changed, where the copy would pass 4 GiB. Each
+// piece copies its rows into a text of its own, fetching them from memory a few rows ahead,
+// as they lie anywhere in the table; the pieces are then put side by side.
+bool csoportonkent_masol(const tabla& jobb, join_terv& terv, std::size_t darab_sorai,
+                         std::size_t szalak) {
   const std::size_t n = terv.sorrend.size();
-  const std::size_t darab_sorai = beall.index_darab_sorai;
   const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
-  parhuzamosan(beall.szalak, darabok, [&](std::size_t d) {
-    for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
-      terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
+  const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+  const char* const szoveg = jobb.sorok.tar->data();
+  std::vector<std::string> reszek(darabok);
+  std::vector<std::uint32_t> uj(n);
+  std::atomic<bool> tul_hosszu = false;
+  parhuzamosan(szalak, darabok, [&](std::size_t d) {
+    constexpr std::size_t elore = 16;
+    const std::size_t eleje = d * darab_sorai, vege = std::min(n, eleje + darab_sorai);
+    std::string& ki = reszek[d];
+    for (std::size_t e = eleje; e < vege; ++e) {
+      if (e + 2 * elore < vege) __builtin_prefetch(&kezdet[terv.sorrend[e + 2 * elore]]);
+      if (e + elore < vege) __builtin_prefetch(szoveg + kezdet[terv.sorrend[e + elore]]);
+      const std::string_view sor = sor_szovege(jobb.sorok, terv.sorrend[e]);
+      if (ki.size() >= 0xffffffffu) {
+        tul_hosszu = true;
+        return;
+      }
+      uj[e] = static_cast<std::uint32_t>(ki.size());
+      ki.append(sor);
+      ki.push_back('\n');
+    }
   });
+  std::vector<std::uint64_t> hely(darabok + 1, 0);
+  for (std::size_t d = 0; d < darabok; ++d) hely[d + 1] = hely[d] + reszek[d].size();
+  if (tul_hosszu || hely[darabok] >= 0xffffffffu) return false;
+  std::string& ki = terv.csoportok_szovege;
+  ki.reserve(hely[darabok]);
+  nagy_lapokat_ker(ki.data(), hely[darabok]);
+  ki.resize(hely[darabok]);
+  parhuzamosan(szalak, darabok, [&](std::size_t d) {
+    std::memcpy(ki.data() + hely[d], reszek[d].data(), reszek[d].size());
+    std::string().swap(reszek[d]);
+    const auto eltolas = static_cast<std::uint32_t>(hely[d]);
+    for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
+      terv.sorrend[e] = uj[e] + eltolas;
+  });
+  return true;
+}
+
+}  // namespace
+
+void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall,
+                      bool csoportonkent) {
+  if (!terv.sorrend_helyei.empty()) return;
+  const std::size_t darab_sorai = beall.index_darab_sorai;
+  if (!csoportonkent || !csoportonkent_masol(jobb, terv, darab_sorai, beall.szalak)) {
+    if (jobb.sorok.tar->size() >= 0xffffffffu) return;
+    const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+    const std::size_t n = terv.sorrend.size();
+    const std::size_t darabok = (n + darab_sorai - 1) / darab_sorai;
+    parhuzamosan(beall.szalak, darabok, [&](std::size_t d) {
+      for (std::size_t e = d * darab_sorai; e < std::min(n, (d + 1) * darab_sorai); ++e)
+        terv.sorrend[e] = static_cast<std::uint32_t>(kezdet[terv.sorrend[e]]);
+    });
+  }
   terv.sorrend_helyei = std::move(terv.sorrend);
   terv.sorrend.clear();
+}
+
+bool jobb_sorai_ismetlodnek(std::size_t bal_sorai, const join_terv& terv) {
+  const std::size_t csoportok = terv.csoport_eleje.empty() ? 0 : terv.csoport_eleje.size() - 1;
+  return bal_sorai > 2 * csoportok;
 }
 
 void join_sort_epit(const std::vector<std::string_view>& bal,

@@ -37,7 +37,16 @@ void join_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv, const
 /// join_terv::sorrend_helyei as each right row's start in the text, so that a match leads to
 /// its row's text without a look into the table's row starts. Only where the text is shorter
 /// than 4 GiB; elsewhere the plan keeps its numbers. Pieces of beall.index_darab_sorai.
-void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall);
+/// `csoportonkent`: the rows are first copied in group order (join_terv::csoportok_szovege),
+/// for a join that reads each right row several times, so that a left row's matches lie side
+/// by side in memory rather than one cache miss each; where the copy would pass 4 GiB, the
+/// table's own text serves.
+void sorrend_helyekre(const tabla& jobb, join_terv& terv, const beallitasok& beall,
+                      bool csoportonkent = false);
+
+/// Whether the left rows `bal_sorai` of a join with the index `terv` are likely to read each
+/// right row more than once: there are more of them than twice its groups.
+bool jobb_sorai_ismetlodnek(std::size_t bal_sorai, const join_terv& terv);
 
 /// The lookups of join_bejar for the left positions bal_poz, which a row needs bal_kell cells
 /// to hold: a chain step that looks up a key held in one of the chain's tables passes that

@@ -142,7 +142,7 @@ megallas illeszt(const lanc& l, const tabla& r, const join_terv& terv, const std
             if (!tele(bal, i)) return false;
             w.nyit(bal);
           }
-          sort_bont(jobb_sor_eleje(r, terv, jobbak[i]), szoveg_vege(r.sorok), j);
+          sort_bont(jobb_sor_eleje(r, terv, jobbak[i]), jobb_szoveg_vege(r, terv), j);
           join_sort_epit(cellak, j, terv, sor);
           ir(k, sor);
         }

@@ -204,7 +204,8 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
     return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], r->sor)
                              : rovid_eredmenysor_uzenet(*r);
   // From here on the right rows are only read.
-  if (u.jobb != nullptr) sorrend_helyekre(*u.jobb, u.terv, f.b);
+  if (u.jobb != nullptr)
+    sorrend_helyekre(*u.jobb, u.terv, f.b, jobb_sorai_ismetlodnek(u.bal.sorok, u.terv));
   return {};
 }
 

@@ -144,8 +144,9 @@ TEST(Kereses, ARowThatStopsTheLookupsIsTheLast) {
 }
 
 // Once the right rows are turned into their starts, whether on one thread or in small pieces
-// on several, the lookups hand out the same rows, now by the starts that lead to their text;
-// the numbers are no longer in the plan, and turning them again changes nothing.
+// on several, in the table's text or copied in group order, the lookups hand out the same
+// rows, now by the starts that lead to their text; the numbers are no longer in the plan,
+// and turning them again changes nothing. A copy lays each group's rows side by side.
 TEST(Kereses, RowsTurnedIntoStartsLeadToTheSameRowsText) {
   std::mt19937 v(1914);
   const beallitasok beall;
@@ -154,8 +155,8 @@ TEST(Kereses, RowsTurnedIntoStartsLeadToTheSameRowsText) {
   darabokban.szalak = 4;
   const auto szovege = [](const tabla& r, const join_terv& terv, std::uint32_t ertek) {
     const char* const p = jobb_sor_eleje(r, terv, ertek);
-    return std::string(p, static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(
-                                                                     szoveg_vege(r.sorok) - p))));
+    return std::string(p, static_cast<const char*>(std::memchr(
+                              p, '\n', static_cast<std::size_t>(jobb_szoveg_vege(r, terv) - p))));
   };
   int fordult = 0;
   for (int kor = 0; kor < 2000; ++kor) {
@@ -172,10 +173,20 @@ TEST(Kereses, RowsTurnedIntoStartsLeadToTheSameRowsText) {
     };
     const auto vart = szovegei(talalatai(e.bal, r, e.terv));
     const std::size_t sorai = e.terv.sorrend.size();
-    sorrend_helyekre(r, e.terv, kor % 2 == 0 ? beall : darabokban);
+    const bool masolva = kor % 4 >= 2;
+    sorrend_helyekre(r, e.terv, kor % 2 == 0 ? beall : darabokban, masolva);
     ASSERT_TRUE(e.terv.sorrend.empty()) << "round " << kor;
     ASSERT_EQ(e.terv.sorrend_helyei.size(), sorai) << "round " << kor;
+    ASSERT_EQ(e.terv.csoportok_szovege.empty(), !masolva || sorai == 0) << "round " << kor;
     ASSERT_EQ(szovegei(talalatai(e.bal, r, e.terv)), vart) << "round " << kor;
+    if (masolva) {
+      // Each group's rows follow each other in the copy.
+      for (std::size_t g = 0; g + 1 < e.terv.csoport_eleje.size(); ++g)
+        for (std::uint32_t i = e.terv.csoport_eleje[g] + 1; i < e.terv.csoport_eleje[g + 1]; ++i)
+          ASSERT_EQ(e.terv.sorrend_helyei[i],
+                    e.terv.sorrend_helyei[i - 1] + szovege(r, e.terv, e.terv.sorrend_helyei[i - 1]).size() + 1)
+              << "round " << kor;
+    }
     const std::vector<std::uint32_t> helyei = e.terv.sorrend_helyei;
     sorrend_helyekre(r, e.terv, beall);
     ASSERT_EQ(e.terv.sorrend_helyei, helyei) << "round " << kor;
