@@ -85,8 +85,9 @@ struct olvasasi_hiba {
 
 // A range of whole records [eleje, vege) of the text, its last byte a '\n', as a worker leaves
 // it: each row rewritten in place from its own first byte, or, from row `atteres` on, in
-// `kulon`, where a stored form grew beyond the bytes it was read from.
-struct resz {
+// `kulon`, where a stored form grew beyond the bytes it was read from. On cache lines of its
+// own: its row starts grow at every row beside the other workers' ranges.
+struct alignas(64) resz {
   std::size_t eleje = 0, vege = 0;
   std::uint64_t sora = 0;  // the line at eleje
   std::vector<std::uint64_t> kezdet;

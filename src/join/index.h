@@ -47,6 +47,10 @@ struct join_terv {
   // Hash slots, a power of two of them: a group + 1 in the low 32 bits, the key's hash under
   // ujjlenyomat_bitjei above; 0 = free. Empty without pairs.
   std::vector<std::uint64_t> rekeszek;
+  // The slots are filled in parts of reszmaszk + 1 side by side, each on a worker of its own:
+  // a walk along the slots that passes a part's last goes on at that part's first (see
+  // kovetkezo_rekesz). One part of them all where they are filled on one thread.
+  std::uint64_t reszmaszk = 0;
   // Per group its key as rovid_kulcs gives it, when they were asked for and every right row's
   // key is that short; empty otherwise, and the keys are compared in the rows' text.
   std::vector<std::uint64_t> kulcs_szavak;
@@ -58,6 +62,11 @@ struct join_terv {
   // of the index's settings), which the lookups compare under as the slots were filled.
   std::uint64_t ujjlenyomat_bitjei = ~std::uint64_t{0xffffffff};
 };
+
+/// The slot after `hely` in a walk along the slots of parts of `reszmaszk` + 1.
+inline std::uint64_t kovetkezo_rekesz(std::uint64_t hely, std::uint64_t reszmaszk) {
+  return (hely & ~reszmaszk) | ((hely + 1) & reszmaszk);
+}
 
 /// The right rows of the groups as the lookups hand them out: sorrend's numbers, or after
 /// sorrend_helyekre the starts of sorrend_helyei.

@@ -75,7 +75,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     mindet_kiadja(bal, sorai, kiad, eleje, nb, kulcsig);
     return;
   }
-  const std::uint64_t maszk = terv.rekeszek.size() - 1;
+  const std::uint64_t maszk = terv.rekeszek.size() - 1, resz = terv.reszmaszk;
   const std::uint64_t bitjei = terv.ujjlenyomat_bitjei;
   const bool rovid = !terv.kulcs_szavak.empty();
   const std::uint32_t* const sorrend = sorai.data();
@@ -120,7 +120,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
     std::uint32_t csoport[csomag];
     for (std::size_t i = 0; i < db; ++i) {
       csoport[i] = nincs_csoport;
-      for (std::uint64_t r = k[i].hash & maszk;; r = (r + 1) & maszk) {
+      for (std::uint64_t r = k[i].hash & maszk;; r = kovetkezo_rekesz(r, resz)) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
         if ((rekesz & ~0xffffffffull) != (k[i].hash & bitjei)) continue;
@@ -152,7 +152,7 @@ void kulcsonkent_bejar(const lanc& bal, const tabla& jobb, const join_terv& terv
       const std::vector<std::string_view>& b = cellak[i];
       const std::uint64_t h = k[i].hash;
       const std::uint64_t ujjlenyomat = h & bitjei;
-      for (std::uint64_t r = h & maszk;; r = (r + 1) & maszk) {
+      for (std::uint64_t r = h & maszk;; r = kovetkezo_rekesz(r, resz)) {
         const std::uint64_t rekesz = terv.rekeszek[r];
         if (rekesz == 0) break;
         if ((rekesz & ~0xffffffffull) != ujjlenyomat) continue;
@@ -190,7 +190,7 @@ bool csoportonkent_masol(const tabla& jobb, join_terv& terv, std::size_t darab_s
   parhuzamosan(szalak, darabok, [&](std::size_t d) {
     constexpr std::size_t elore = 16;
     const std::size_t eleje = d * darab_sorai, vege = std::min(n, eleje + darab_sorai);
-    std::string& ki = reszek[d];
+    std::string ki;  // moved in at the end: the pieces' texts share cache lines
     for (std::size_t e = eleje; e < vege; ++e) {
       if (e + 2 * elore < vege) __builtin_prefetch(&kezdet[terv.sorrend[e + 2 * elore]]);
       if (e + elore < vege) __builtin_prefetch(szoveg + kezdet[terv.sorrend[e + elore]]);
@@ -203,6 +203,7 @@ bool csoportonkent_masol(const tabla& jobb, join_terv& terv, std::size_t darab_s
       ki.append(sor);
       ki.push_back('\n');
     }
+    reszek[d] = std::move(ki);
   });
   std::vector<std::uint64_t> hely(darabok + 1, 0);
   for (std::size_t d = 0; d < darabok; ++d) hely[d + 1] = hely[d] + reszek[d].size();

@@ -172,7 +172,10 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
     };
     std::vector<std::size_t> hely(darabok + 1, 0);  // the chain rows before each piece
     parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
-      sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { hely[i + 1] += ig - tol; });
+      // Counted here and stored once: the counts of the pieces share cache lines.
+      std::size_t db = 0;
+      sorai(i, [&](std::size_t, std::uint32_t tol, std::uint32_t ig) { db += ig - tol; });
+      hely[i + 1] = db;
     });
     for (std::size_t i = 0; i < darabok; ++i) hely[i + 1] += hely[i];
     nagy_helyet_foglal(uj.sorszamok, hely[darabok] * (db + 1));
@@ -189,7 +192,8 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
   } else {
     std::vector<std::vector<std::uint32_t>> reszek(darabok);
     parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
-      std::vector<std::uint32_t>& ki = reszek[i];
+      // Grown here and moved in at the end: the pieces' vectors share cache lines.
+      std::vector<std::uint32_t> ki;
       join_bejar(
           bal, jobb, terv,
           [&](std::size_t l, std::span<const std::uint32_t> jobbak,
@@ -206,6 +210,7 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
             return true;
           },
           i * darab_sorai, darab_vege(i), bal_cellai::kulcsig);
+      reszek[i] = std::move(ki);
     });
     reszeket_osszefuz(reszek, uj.sorszamok);
   }
@@ -240,7 +245,7 @@ lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool
   const std::size_t darabok = std::max<std::size_t>(1, (bal.sorok + darab_sorai - 1) / darab_sorai);
   std::vector<std::vector<std::uint32_t>> reszek(darabok);
   parhuzamosan(beall.szalak, darabok, [&](std::size_t i) {
-    std::vector<std::uint32_t>& ki = reszek[i];
+    std::vector<std::uint32_t> ki;  // moved in at the end, as above
     const std::size_t eleje = i * darab_sorai, vege = std::min(bal.sorok, eleje + darab_sorai);
     const auto megtart = [&](std::size_t l) {
       if (bal.sorszamok.empty()) {
@@ -266,6 +271,7 @@ lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool
         eleje, vege, bal_cellai::kulcsig);
     if (!parral)
       for (; kovetkezo < vege; ++kovetkezo) megtart(kovetkezo);
+    reszek[i] = std::move(ki);
   });
   reszeket_osszefuz(reszek, uj.sorszamok);
   uj.sorok = uj.sorszamok.size() / db;

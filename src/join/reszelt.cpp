@@ -42,8 +42,9 @@ std::size_t resze(const char* sor, const char* vege, const std::vector<std::size
 }
 
 // The records of a piece's rows [eleje, vege) sorted into their parts by the key at `poz`,
-// numbered from `szam` on, and the part of each row: one range of a piece on a worker.
-struct reszekre_osztott {
+// numbered from `szam` on, and the part of each row: one range of a piece on a worker, on
+// cache lines of its own, as its vectors grow at every row beside the other workers' ranges.
+struct alignas(64) reszekre_osztott {
   std::vector<std::string> reszek;
   std::vector<std::uint8_t> reszei;
 };

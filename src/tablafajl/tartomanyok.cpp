@@ -82,6 +82,9 @@ void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& 
   char* p = b + d.eleje;
   char* const vege = b + d.vege;
   std::uint64_t sor = d.sora;
+  // Kept here until the end: the pieces lie side by side, and a store per row would share
+  // their cache line with the workers of the pieces beside.
+  std::size_t legrovidebb = d.legrovidebb, leghosszabb = d.leghosszabb;
   while (p < vege) {
     // The row's commas and spaces and its end, eight bytes at a time while the piece has them.
     char* q = p;
@@ -111,12 +114,14 @@ void darabot_tomorit(char* b, std::size_t vedett, std::uint64_t* kezdet, darab& 
         tartalom_vege(b, eleje, static_cast<std::size_t>(q - b), vedett);
     b[szokoz != 0 ? cellakat_tisztit(b, eleje, szoveg_vege) : szoveg_vege] = '\n';
     *kezdet++ = eleje;
-    d.legrovidebb = std::min(d.legrovidebb, vesszok + 1);
-    d.leghosszabb = std::max(d.leghosszabb, vesszok + 1);
+    legrovidebb = std::min(legrovidebb, vesszok + 1);
+    leghosszabb = std::max(leghosszabb, vesszok + 1);
     if (jelez) haladas_all(sor);
     ++sor;
     p = q + 1;
   }
+  d.legrovidebb = legrovidebb;
+  d.leghosszabb = leghosszabb;
 }
 
 // Ranges begin at line starts, so that each worker sees whole lines; they follow from the
