@@ -213,7 +213,9 @@ void kimenet_urit(kimenet& k) {
 
 void kimenet_tovabb(kimenet& k, std::string_view bajtok) {
   urit(k);
-  if (bajtok.size() <= kimenet_puffer) {
+  // A small piece waits in the buffer for the next; a larger one is written as it is, which
+  // spares the writing thread, through which every byte of a result passes, a copy of it.
+  if (bajtok.size() < kimenet_puffer / 16) {
     std::memcpy(k.puffer.get(), bajtok.data(), bajtok.size());
     k.hossz = bajtok.size();
     return;

@@ -75,8 +75,8 @@ void kimenet_elvet(kimenet& k);
 /// Removes the temporary file from a handler that must not allocate (out of memory, a signal).
 void kimenet_veszhelyzetben_elvet();
 
-/// Passes on what the buffer holds, then takes the bytes: into the buffer where they fit in
-/// it, else straight on.
+/// Passes on what the buffer holds, then takes the bytes: into the buffer where they are
+/// few (under a sixteenth of it), else straight on.
 void kimenet_tovabb(kimenet& k, std::string_view bajtok);
 
 /// Passes on what the buffer holds.
