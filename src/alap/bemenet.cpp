@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 
 #include "alap/haladas.h"
+#include "alap/szalak.h"
 #include "alap/tabla.h"
 #include "alap/uzenet.h"
 
@@ -45,7 +48,38 @@ bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_
   return bemenet_hiba::nincs;
 }
 
-bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
+namespace {
+
+// Reads bytes [0, n) of the regular file fd into p, blocks of 16 MiB on the workers at once:
+// the copies out of the page cache (or the disk's reads) go side by side. False when a read
+// fails or comes back short, as where the file shrank meanwhile.
+bool reszenkent_olvas(int fd, char* p, std::size_t n, std::size_t szalak) {
+  constexpr std::size_t blokk = std::size_t{16} << 20;
+  const std::size_t blokkok = (n + blokk - 1) / blokk;
+  std::atomic<bool> jo = true;
+  std::atomic<std::size_t> olvasott = 0;
+  const std::thread::id hivo = std::this_thread::get_id();
+  parhuzamosan(szalak, blokkok, [&](std::size_t b) {
+    std::size_t hol = b * blokk;
+    const std::size_t vege = std::min(n, hol + blokk);
+    while (hol < vege && jo) {
+      const ssize_t k = ::pread(fd, p + hol, vege - hol, static_cast<off_t>(hol));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) {
+        jo = false;
+        return;
+      }
+      hol += static_cast<std::size_t>(k);
+      olvasott += static_cast<std::size_t>(k);
+      if (std::this_thread::get_id() == hivo) haladas_all(olvasott);
+    }
+  });
+  return jo;
+}
+
+}  // namespace
+
+bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg, std::size_t szalak) {
   bemeneti_folyam f;
   if (const bemenet_hiba h = folyamot_nyit(utvonal, f); h != bemenet_hiba::nincs) return h;
   // A pipe, a FIFO or a device has no size to go by: it is read to its end all the same.
@@ -56,6 +90,16 @@ bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg) {
   szoveg.resize(vart + 1);
   std::size_t olvasott = 0;
   haladas_szakasz(szakasz::olvasas, f.meret);
+  // A large file's size is read on the workers; whatever it has grown by since goes on below,
+  // from where its size ended, as does all of a file that shrank meanwhile, from its start.
+  if (f.szabalyos && szalak_szama(szalak) > 1 && vart >= (std::size_t{32} << 20)) {
+    if (reszenkent_olvas(f.fd, szoveg.data(), vart, szalak) &&
+        ::lseek(f.fd, static_cast<off_t>(vart), SEEK_SET) == static_cast<off_t>(vart)) {
+      olvasott = vart;
+    } else if (::lseek(f.fd, 0, SEEK_SET) != 0) {
+      return bemenet_hiba::olvasas;
+    }
+  }
   for (;;) {
     if (olvasott == szoveg.size()) szoveg.resize(szoveg.size() * 2);
     // Blocks of 64 MiB let the progress line follow a slow disk.

@@ -18,8 +18,10 @@ enum class bemenet_hiba {
 };
 
 /// Reads the input at `utvonal` ("-": standard input; a file named "-" is "./-") into
-/// `szoveg`, replacing what it held.
-bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg);
+/// `szoveg`, replacing what it held; a large regular file on `szalak` threads (0: the
+/// default count), in blocks side by side.
+bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg,
+                             std::size_t szalak = 1);
 
 /// An input read a block at a time: a file, or standard input for "-". Closes what it opened
 /// when it goes.

@@ -6,7 +6,7 @@ hibauzenet csv_fajlt_beolvas(const std::string& utvonal, char hatarolo, tabla& t
                              const beallitasok& beall) {
   std::string szoveg;
   // A run reads several CSV files: a message names the one it is about.
-  if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg); h != bemenet_hiba::nincs)
+  if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg, beall.szalak); h != bemenet_hiba::nincs)
     return bemenet_hibaja(h, utvonal);
   return csv_szovegbol_beolvas(std::move(szoveg), hatarolo, utvonal, t, beall);
 }

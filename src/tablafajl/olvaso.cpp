@@ -99,7 +99,7 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
                          figyelmeztetesek* figy) {
   std::string szoveg;
   // The table file is a run's one input: its messages need not name it.
-  if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg); h != bemenet_hiba::nincs)
+  if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg, beall.szalak); h != bemenet_hiba::nincs)
     return bemenet_hibaja(h);
   profil_pont("feldolgozas");
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, beall, figy);

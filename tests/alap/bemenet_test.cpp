@@ -29,6 +29,21 @@ TEST(Bemenet, ReadsAFileWholeReplacingWhatTheTextHeld) {
   EXPECT_EQ(szoveg, "");
 }
 
+// A large file is read in blocks side by side on the workers: every block in its place, the
+// last one short, for any number of threads.
+TEST(Bemenet, ALargeFileReadOnSeveralThreadsIsReadWhole) {
+  segito::mappa m;
+  std::string minden((std::size_t{49} << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < minden.size(); ++i)
+    minden[i] = static_cast<char>((i * 2654435761u) >> 13);
+  segito::kiir(m / "nagy", minden);
+  for (const std::size_t szalak : {1, 2, 3, 8}) {
+    std::string szoveg;
+    ASSERT_EQ(fajlt_memoriaba((m / "nagy").string(), szoveg, szalak), bemenet_hiba::nincs);
+    ASSERT_TRUE(szoveg == minden) << szalak << " threads";
+  }
+}
+
 TEST(Bemenet, ReadsAPipeToItsEnd) {
   int cso[2];
   ASSERT_EQ(::pipe(cso), 0);
