@@ -48,6 +48,9 @@ struct beallitasok {
   // A step of a chain may look up each row of the table that holds the chain's key once
   // rather than each row of the chain.
   bool forrasbol_bovit = true;
+  // A small table whose rows a chain or the last step reads many times is cut into its cells
+  // once (see bontott_sorok) rather than at every read.
+  bool kis_tablakat_bont = true;
   // Drops from each entry of a chain the rows that take part in no result row.
   bool szukitve = true;
 

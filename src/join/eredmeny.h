@@ -109,6 +109,7 @@ megallas sorait_irja(kimenet& k, const Iro& iro, const utolso_lepes& u,
                      std::size_t kihagy, std::uint64_t& sorok, std::uint64_t korlat) {
   std::vector<std::string_view> sor, ki;
   const std::vector<cella_forrasa> terv = iras_terve(u, sorrend);
+  std::vector<std::string_view> cellai(terv.size());
   const std::size_t bal_db = u.bal.oszlopok.size();
   const std::size_t jobb_db = u.jobb != nullptr ? u.jobb->oszlopok.size() : 0;
   megallas m{vege, 0};
@@ -126,9 +127,11 @@ megallas sorait_irja(kimenet& k, const Iro& iro, const utolso_lepes& u,
           return false;
         }
         if (b.size() == bal_db && (j == nullptr || j->size() == jobb_db)) {
-          iro.sort_ir(k, terv.size(), [&](std::size_t i) {
-            return terv[i].jobb ? (*j)[terv[i].poz] : b[terv[i].poz];
-          });
+          // The row's cells in written order, gathered once: the writer reads each twice.
+          const std::string_view* const forras[2] = {b.data(), j != nullptr ? j->data() : nullptr};
+          for (std::size_t i = 0; i < terv.size(); ++i)
+            cellai[i] = forras[terv[i].jobb][terv[i].poz];
+          iro.sort_ir(k, terv.size(), [&](std::size_t i) { return cellai[i]; });
         } else {
           // Rows of other widths move cells; they take the general path.
           if (j != nullptr) join_sort_epit(b, *j, u.terv, sor);

@@ -88,6 +88,18 @@ void lepes_sorait_bejar(const lepes& s, F&& sor, std::size_t eleje, std::size_t 
             const std::vector<std::string_view>& bal) {
           if (!elotte(l)) return tovabb = false;
           if (l == eleje) jobbak = jobbak.subspan(std::min(kihagy, jobbak.size()));
+          if (const bontott_sorok* const c = s.terv.jobb_cellai.get()) {
+            // The rows' cells cut once, by their places in the groups.
+            auto cella = c->cellak.begin() +
+                         (jobbak.data() - kiadott_sorok(s.terv).data()) *
+                             static_cast<std::ptrdiff_t>(c->db);
+            for (const std::uint32_t r : jobbak) {
+              j.assign(cella, cella + static_cast<std::ptrdiff_t>(c->db));
+              cella += static_cast<std::ptrdiff_t>(c->db);
+              if (!sor(bal, &j, l, r)) return tovabb = false;
+            }
+            return true;
+          }
           for (const std::uint32_t r : jobbak) {
             sort_bont(jobb_sor_eleje(s.jobb, s.terv, r), jobb_szoveg_vege(s.jobb, s.terv), j);
             if (!sor(bal, &j, l, r)) return tovabb = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ struct join_terv {
   // '\n': sorrend_helyei then holds the starts in this text, where a group's rows lie side by
   // side, instead of in the table's. Empty otherwise.
   std::string csoportok_szovege;
+  // Where the right table is small and its rows read many times: the cells of the rows of
+  // sorrend, in its order, cut once (see bontott_sorok); null otherwise.
+  std::shared_ptr<const bontott_sorok> jobb_cellai;
   // Hash slots, a power of two of them: a group + 1 in the low 32 bits, the key's hash under
   // ujjlenyomat_bitjei above; 0 = free. Empty without pairs.
   std::vector<std::uint64_t> rekeszek;

@@ -1,10 +1,12 @@
 // The chain's rows: made from tables, read back cell by cell, traced to their input lines and
-// turned into a table of their own. Nothing here joins.
+// turned into a table of their own, and a small table's rows cut once. Nothing here joins.
 #include "join/lanc.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
+
+#include "alap/szalak.h"
 
 sor_forrasa join_sor_forrasa(const lanc& bal, std::size_t bal_sor, std::size_t bal_cellak,
                              const tabla& jobb, std::size_t jobb_sor, std::size_t jobb_cellak) {
@@ -134,4 +136,24 @@ std::unique_ptr<tabla> lancot_tablava(lanc& l, std::unique_ptr<tabla> elozo) {
     t->oszlopok.push_back(l.oszlopok[i]);
   l = lanc_tablabol(*t, false, std::move(l.oszlopok));
   return t;
+}
+
+std::shared_ptr<const bontott_sorok> sorokat_bont(const tabla& t, const std::vector<char>& kihagy,
+                                                  std::size_t szalak,
+                                                  const std::vector<std::uint32_t>* sorai) {
+  auto b = std::make_shared<bontott_sorok>();
+  for (std::size_t p = 0; p < t.oszlopok.size(); ++p) b->db += !parban_all(kihagy, p);
+  const std::size_t n = sorai != nullptr ? sorai->size() : sorok_szama(t.sorok);
+  b->cellak.resize(n * b->db);
+  constexpr std::size_t darab = 4096;
+  parhuzamosan(szalak, (n + darab - 1) / darab, [&](std::size_t d) {
+    std::vector<std::string_view> cellak;
+    for (std::size_t r = d * darab; r < std::min(n, (d + 1) * darab); ++r) {
+      cellak.clear();
+      cellakat_hozzafuz(t.sorok, sorai != nullptr ? (*sorai)[r] : r, kihagy, cellak);
+      std::copy(cellak.begin(), cellak.end(),
+                b->cellak.begin() + static_cast<std::ptrdiff_t>(r * b->db));
+    }
+  });
+  return b;
 }

@@ -50,12 +50,36 @@ class oszlopnevek {
   std::size_t db_ = 0;
 };
 
+/// The cells of a small table's rows cut once, for a chain or a join that reads each row many
+/// times: row r's are cellak[r * db, (r + 1) * db), views into the table's text.
+struct bontott_sorok {
+  std::vector<std::string_view> cellak;
+  std::size_t db = 0;
+};
+
+/// A table's rows cut once, leaving out the positions marked in `kihagy`; the rows `sorai`
+/// in that order (null: every row, in order). Only for a table whose every row holds exactly
+/// its header's cells. Pieces of rows on `szalak` workers.
+std::shared_ptr<const bontott_sorok> sorokat_bont(const tabla& t, const std::vector<char>& kihagy,
+                                                  std::size_t szalak,
+                                                  const std::vector<std::uint32_t>* sorai = nullptr);
+
+/// Whether a table of `sorai` rows read by `olvasasok` rows of a chain is worth cutting once
+/// (sorokat_bont): it is small, and read far more often than it has rows.
+inline bool bontasra_ero(std::size_t sorai, std::size_t olvasasok) {
+  return sorai <= (std::size_t{1} << 16) && olvasasok >= 8 * sorai;
+}
+
 /// The left operand of a join: one table, or the join of several tables so far. A chain's
 /// rows are kept as one row number per table rather than as copies of cells, so a chain of
 /// joins holds a few bytes per result row instead of its text.
 struct lanc {
   std::vector<const tabla*> tablak;       // in join order
   std::vector<std::vector<char>> parban;  // per table after the first: positions taken by a pair
+  // Per table (none for the first): its rows' cells that the chain reads, those no pair took,
+  // cut once, where it is small and read often; null, or missing, where its rows are cut as
+  // they are read.
+  std::vector<std::shared_ptr<const bontott_sorok>> bontva;
   // tablak.size() row numbers per row; for one table may be empty: row i is the table's row i
   std::vector<std::uint32_t> sorszamok;
   std::size_t sorok = 0;
@@ -100,6 +124,18 @@ inline void cellakat_hozzafuz(const sortar& s, std::size_t i, const std::vector<
   });
 }
 
+/// The cells of row r of the chain's table t (after the first) that a pair did not take.
+inline void lanc_tablajat_hozzafuz(const lanc& l, std::size_t t, std::size_t r,
+                                   std::vector<std::string_view>& cellak) {
+  if (t < l.bontva.size() && l.bontva[t] != nullptr) {
+    const bontott_sorok& b = *l.bontva[t];
+    cellak.insert(cellak.end(), b.cellak.begin() + static_cast<std::ptrdiff_t>(r * b.db),
+                  b.cellak.begin() + static_cast<std::ptrdiff_t>((r + 1) * b.db));
+    return;
+  }
+  cellakat_hozzafuz(l.tablak[t]->sorok, r, l.parban[t - 1], cellak);
+}
+
 /// The cells of row `sor`: those of its first table's row, then for every later table the
 /// cells of its row that a pair did not take. Inline: the lookups and the writer call it for
 /// every row.
@@ -111,8 +147,7 @@ inline void lanc_cellai(const lanc& l, std::size_t sor, std::vector<std::string_
   }
   const std::uint32_t* szamok = l.sorszamok.data() + sor * db;
   sort_bont(l.tablak[0]->sorok, szamok[0], cellak);
-  for (std::size_t t = 1; t < db; ++t)
-    cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
+  for (std::size_t t = 1; t < db; ++t) lanc_tablajat_hozzafuz(l, t, szamok[t], cellak);
 }
 
 /// At least the first `db` cells of row `sor` as lanc_cellai gives them, every cell where it
@@ -132,7 +167,7 @@ inline void lanc_cellai_elejen(const lanc& l, std::size_t sor, std::size_t db,
                return cellak.size() < db;
              });
   for (std::size_t t = 1; t < tablak && cellak.size() < db; ++t)
-    cellakat_hozzafuz(l.tablak[t]->sorok, szamok[t], l.parban[t - 1], cellak);
+    lanc_tablajat_hozzafuz(l, t, szamok[t], cellak);
 }
 
 /// Where a row came from: its input line (0: not known) and the input table that holds the

@@ -215,6 +215,11 @@ lanc lancot_bovit(const lanc& bal, const tabla& jobb, const join_terv& terv,
     reszeket_osszefuz(reszek, uj.sorszamok);
   }
   uj.sorok = uj.sorszamok.size() / (db + 1);
+  uj.bontva = bal.bontva;
+  uj.bontva.resize(db + 1);
+  if (beall.kis_tablakat_bont && pontos_szelessegu(jobb) &&
+      bontasra_ero(sorok_szama(jobb.sorok), uj.sorok))
+    uj.bontva[db] = sorokat_bont(jobb, terv.jobb_parban, beall.szalak);
   // Rows no shorter than their headers make rows no shorter than the chain's columns; only
   // otherwise are the rows counted.
   bool teljesek = true;
@@ -238,6 +243,7 @@ lanc lancot_szur(const lanc& bal, const tabla& jobb, const join_terv& terv, bool
   uj.bemeneti = bal.bemeneti;
   uj.tablak = bal.tablak;
   uj.parban = bal.parban;
+  uj.bontva = bal.bontva;
   uj.oszlopok = bal.oszlopok;
   uj.legrovidebb = bal.legrovidebb;
   const std::size_t db = bal.tablak.size();

@@ -204,8 +204,15 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
     return u.jobb == nullptr ? rovid_sor_uzenet(u.bal.tablak[0], r->sor)
                              : rovid_eredmenysor_uzenet(*r);
   // From here on the right rows are only read.
-  if (u.jobb != nullptr)
-    sorrend_helyekre(*u.jobb, u.terv, f.b, jobb_sorai_ismetlodnek(u.bal.sorok, u.terv));
+  if (u.jobb != nullptr) {
+    // A small right table read many times is cut once; else where its rows are read several
+    // times each, they are copied in group order.
+    if (f.b.kis_tablakat_bont && pontos_szelessegu(*u.jobb) &&
+        bontasra_ero(u.terv.sorrend.size(), u.bal.sorok))
+      u.terv.jobb_cellai = sorokat_bont(*u.jobb, {}, f.b.szalak, &u.terv.sorrend);
+    sorrend_helyekre(*u.jobb, u.terv, f.b,
+                     u.terv.jobb_cellai == nullptr && jobb_sorai_ismetlodnek(u.bal.sorok, u.terv));
+  }
   return {};
 }
 

@@ -138,4 +138,40 @@ TEST(Osszekapcsolas, ReducedRunGivesThePlainRunsMessageAndBytes) {
     EXPECT_GT(fajtak[fajta], 50) << fajta;
 }
 
+// Small tables that a chain or the last step reads many times are cut into their cells once:
+// over random chains of a long table and small ones (rows of exactly their header's cells,
+// keys of few values), on one thread and on four, the bytes must be those of cutting each row
+// as it is read.
+TEST(Osszekapcsolas, SmallTablesCutOnceGiveTheBytesOfCuttingEachRow) {
+  std::mt19937 v(20261218);
+  int bontott = 0;
+  for (int kor = 0; kor < 600; ++kor) {
+    std::vector<std::string> nevek = {"a", "b", "k", "x", "y"};
+    std::shuffle(nevek.begin(), nevek.end(), v);
+    std::vector<tabla> tablak = {tablava("F", oszlopokkal(v, {nevek[0], nevek[1], nevek[2]}, 400))};
+    std::vector<std::string> join_lista = {"F"};
+    for (int i = 0, db = 1 + static_cast<int>(v() % 3); i < db; ++i) {
+      const std::string nev = std::string(1, 'S').append(std::to_string(i));
+      tablak.push_back(tablava(nev, oszlopokkal(v, {nevek[v() % 3], nevek[3 + v() % 2]}, 6)));
+      join_lista.push_back(nev);
+    }
+    for (const std::size_t szalak : {1, 4}) {
+      kimenetel bontva, soronkent;
+      for (kimenetel* k : {&bontva, &soronkent}) {
+        kimenet_cel cel;
+        cel.memoria = &k->bajtok;
+        beallitasok b;
+        b.szalak = szalak;
+        b.lanc_darab_sorai = 1 + v() % 64;
+        b.kis_tablakat_bont = k == &bontva;
+        k->uzenet = fajlba_ir(join_lista, tablak, cel, b);
+      }
+      ASSERT_EQ(bontva.uzenet, soronkent.uzenet) << "round " << kor;
+      ASSERT_EQ(bontva.bajtok, soronkent.bajtok) << "round " << kor;
+    }
+    bontott += sorok_szama(tablak[0].sorok) >= 8 * 6 && !tablak[1].sorok.kezdet.empty();
+  }
+  EXPECT_GT(bontott, 300);
+}
+
 }  // namespace
