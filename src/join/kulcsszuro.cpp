@@ -36,6 +36,24 @@ void elejet_bont(const sortar& s, std::size_t i, std::size_t db,
   });
 }
 
+// The slot after j in a walk within its part.
+inline std::size_t kovetkezo(std::size_t j, std::size_t reszmaszk) {
+  return (j & ~reszmaszk) | ((j + 1) & reszmaszk);
+}
+
+// Puts the key of hash h into the filter; a walk that passes szuro_lepesei taken slots leaves
+// it out (see there).
+inline void szurobe_tesz(kulcsszuro& sz, std::uint64_t h, std::uint64_t bitjei) {
+  std::vector<std::uint16_t>& r = sz.rekeszek;
+  const std::uint16_t u = ujjlenyomata(h, bitjei);
+  std::size_t j = h & (r.size() - 1), l = 0;
+  for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = kovetkezo(j, sz.reszmaszk);
+  if (l < szuro_lepesei) r[j] = u;
+}
+
+// The parts of a filter's slots: up to 16 of 512 slots at least.
+constexpr std::size_t resz_rekeszei = 512, legtobb_resz = 16;
+
 }  // namespace
 
 kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
@@ -43,8 +61,37 @@ kulcsszuro kulcsszuro_keszit(std::size_t kulcsok) {
   const std::size_t meret = std::bit_ceil(std::max<std::size_t>(16, 2 * kulcsok));
   nagy_helyet_foglal(sz.rekeszek, meret);
   sz.rekeszek.assign(meret, 0);
+  sz.reszmaszk = std::max(meret / legtobb_resz, std::min(meret, resz_rekeszei)) - 1;
   return sz;
 }
+
+namespace {
+
+// Fills each filter of `bovitendok` with the hashes gathered for it, in their order, on the
+// workers a part of a filter each: every part's walks stay within it, so each part comes out
+// as filling them all in that order on one thread makes it.
+void reszenkent_tolt(const std::vector<szuro_oszlopai>& bovitendok,
+                     const std::vector<std::vector<std::uint64_t>>& gyujtott, std::uint64_t bitjei,
+                     std::size_t szalak) {
+  std::vector<std::pair<std::size_t, std::size_t>> munkak;  // filter, part
+  for (std::size_t f = 0; f < bovitendok.size(); ++f)
+    for (std::size_t q = 0; q < bovitendok[f].szuro->rekeszek.size() / (bovitendok[f].szuro->reszmaszk + 1); ++q)
+      munkak.emplace_back(f, q);
+  parhuzamosan(szalak, munkak.size(), [&](std::size_t m) {
+    const auto [f, q] = munkak[m];
+    kulcsszuro& sz = *bovitendok[f].szuro;
+    const std::size_t maszk = sz.rekeszek.size() - 1, eltolas = std::countr_zero(sz.reszmaszk + 1);
+    const std::vector<std::uint64_t>& hashek = gyujtott[f];
+    constexpr std::size_t elore = 16;
+    for (std::size_t i = 0; i < hashek.size(); ++i) {
+      if (i + elore < hashek.size() && ((hashek[i + elore] & maszk) >> eltolas) == q)
+        __builtin_prefetch(&sz.rekeszek[hashek[i + elore] & maszk], 1);
+      if (((hashek[i] & maszk) >> eltolas) == q) szurobe_tesz(sz, hashek[i], bitjei);
+    }
+  });
+}
+
+}  // namespace
 
 std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
     const tabla& t, const std::vector<std::uint32_t>* sorai,
@@ -70,6 +117,11 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
   };
   std::vector<std::uint32_t> maradt;
   bool mind = true;
+  // Where more than two workers share the pass, this thread only gathers the hashes for the
+  // filters filled, which are then filled a part at a time on the workers.
+  const bool reszenkent = szalak_szama(beall.szalak) > 2 && !bovitendok.empty();
+  std::vector<std::vector<std::uint64_t>> gyujtott(reszenkent ? bovitendok.size() : 0);
+  for (auto& g : gyujtott) nagy_helyet_foglal(g, n);
   const std::size_t darab_sorai = beall.szuro_darab_sorai;
   const std::uint64_t ujjlenyomat_bitjei = beall.ujjlenyomat_bitjei;
   sorrendben<darab>(
@@ -100,8 +152,8 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
               const std::vector<std::uint16_t>& r = probak[f].szuro->rekeszek;
               const std::uint16_t u = ujjlenyomata(h[f], bitjei);
               std::size_t j = h[f] & (r.size() - 1);
-              for (std::size_t l = 0; l < szuro_lepesei && r[j] != u;
-                   ++l, j = (j + 1) & (r.size() - 1)) {
+              const std::size_t rm = probak[f].szuro->reszmaszk;
+              for (std::size_t l = 0; l < szuro_lepesei && r[j] != u; ++l, j = kovetkezo(j, rm)) {
                 if (r[j] == 0) {
                   p.marad[i] = 0;
                   break;
@@ -122,18 +174,18 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
             __builtin_prefetch(&r[p.hashek[i * szurok + f] & (r.size() - 1)], 1);
           }
         };
-        for (std::size_t i = 0; i < std::min(db, elore); ++i) kerd(i);
+        if (!reszenkent)
+          for (std::size_t i = 0; i < std::min(db, elore); ++i) kerd(i);
         for (std::size_t i = 0; i < db; ++i) {
-          if (i + elore < db) kerd(i + elore);
+          if (!reszenkent && i + elore < db) kerd(i + elore);
           const std::size_t k = eleje + i;
           if (p.marad[i] != 0) {
             const std::uint64_t* h = &p.hashek[i * szurok];
             for (std::size_t f = probak.size(); f < szurok; ++f) {
-              std::vector<std::uint16_t>& r = bovitendok[f - probak.size()].szuro->rekeszek;
-              const std::uint16_t u = ujjlenyomata(h[f], bitjei);
-              std::size_t j = h[f] & (r.size() - 1), l = 0;
-              for (; l < szuro_lepesei && r[j] != 0 && r[j] != u; ++l) j = (j + 1) & (r.size() - 1);
-              if (l < szuro_lepesei) r[j] = u;
+              if (reszenkent)
+                gyujtott[f - probak.size()].push_back(h[f]);
+              else
+                szurobe_tesz(*bovitendok[f - probak.size()].szuro, h[f], bitjei);
             }
             if (!mind) maradt.push_back(sora(k));
           } else if (mind) {
@@ -149,6 +201,7 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
         }
         return true;
       });
+  if (reszenkent) reszenkent_tolt(bovitendok, gyujtott, ujjlenyomat_bitjei, beall.szalak);
   if (mind) return std::nullopt;
   return maradt;
 }

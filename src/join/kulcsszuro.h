@@ -17,6 +17,10 @@
 /// not hold belongs to no row, so a semi-join can drop the rows with such keys and no others.
 struct kulcsszuro {
   std::vector<std::uint16_t> rekeszek;  // a power of two, at most half taken; 0 = free
+  // The slots come in parts of reszmaszk + 1, which a walk never leaves (it goes on at its
+  // part's first slot), so that the parts can be filled side by side; the parts follow from
+  // the size alone.
+  std::size_t reszmaszk = 0;
 };
 
 /// An empty filter for up to `kulcsok` keys.
