@@ -53,6 +53,9 @@ struct beallitasok {
   bool kis_tablakat_bont = true;
   // Drops from each entry of a chain the rows that take part in no result row.
   bool szukitve = true;
+  // An entry of this many rows left or more is tested against its partners' filters only
+  // where a sample of its rows loses some; 0 tests every entry in full.
+  std::size_t szukites_mintaja = std::size_t{1} << 16;
 
   // Writing: rows of a piece written on a worker, and the bytes a piece of the result may
   // grow to before the rest of it is left to the writing thread.

@@ -124,10 +124,28 @@ std::size_t maradt_db(const szukites& sz, const std::vector<const tabla*>& b, st
   return sz.sorai[i] ? sz.sorai[i]->size() : sorok_szama(b[i]->sorok);
 }
 
+// Whether a test of entry i's rows left against `probak` may drop enough of them to pay for
+// itself: a sample of every k-th row, about 1,024 of a large entry, is tested first, and where
+// every row of it stays, the pass is not worth its cost. That only leaves rows that the
+// chain's steps then drop themselves, so the result stays the same whatever the sample says.
+bool probara_ero(const szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
+                 const std::vector<szuro_oszlopai>& probak, const beallitasok& beall) {
+  const std::size_t n = maradt_db(sz, b, i);
+  if (probak.empty() || beall.szukites_mintaja == 0 || n < beall.szukites_mintaja)
+    return !probak.empty();
+  const std::size_t lepes = std::max<std::size_t>(2, n / 1024);
+  std::vector<std::uint32_t> minta;
+  for (std::size_t k = lepes / 2; k < n; k += lepes)
+    minta.push_back(sz.sorai[i] ? (*sz.sorai[i])[k] : static_cast<std::uint32_t>(k));
+  return kulcsszurokkel_valogat(*b[i], &minta, probak, {}, beall).has_value();
+}
+
 // One pass over entry i's rows left (see kulcsszurokkel_valogat). Whether any row went.
 bool valogat(szukites& sz, const std::vector<const tabla*>& b, std::size_t i,
-             const std::vector<szuro_oszlopai>& probak,
+             const std::vector<szuro_oszlopai>& probak_,
              const std::vector<szuro_oszlopai>& bovitendok, const beallitasok& beall) {
+  static const std::vector<szuro_oszlopai> nincs;
+  const std::vector<szuro_oszlopai>& probak = probara_ero(sz, b, i, probak_, beall) ? probak_ : nincs;
   if (probak.empty() && bovitendok.empty()) return false;
   std::optional<std::vector<std::uint32_t>> maradt =
       kulcsszurokkel_valogat(*b[i], sorai_ha_kevesebb(sz, i), probak, bovitendok, beall);

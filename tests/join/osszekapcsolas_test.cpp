@@ -24,12 +24,13 @@ struct kimenetel {
 };
 
 kimenetel futtatva(const std::vector<std::string>& join_lista, const std::vector<tabla>& tablak,
-                   bool szukitve) {
+                   bool szukitve, std::size_t mintaja = beallitasok{}.szukites_mintaja) {
   kimenetel k;
   kimenet_cel cel;
   cel.memoria = &k.bajtok;
   beallitasok b;
   b.szukitve = szukitve;
+  b.szukites_mintaja = mintaja;
   k.uzenet = fajlba_ir(join_lista, tablak, cel, b);
   return k;
 }
@@ -89,8 +90,9 @@ std::string fajtaja(const std::vector<std::string>& join_lista, const std::vecto
 
 // The reduced run against the plain one over random join lists, long ones among them, with
 // tables named twice, entries named again and again, entries whose table is missing, and rows
-// shorter or longer than their header: the same message and the same bytes every time. The
-// tables are read from their text, so that messages name input lines.
+// shorter or longer than their header: the same message and the same bytes every time, also
+// where passes are left out that a sample of the rows finds losing none. The tables are read
+// from their text, so that messages name input lines.
 TEST(Osszekapcsolas, ReducedRunGivesThePlainRunsMessageAndBytes) {
   std::mt19937 v(20261217);
   std::map<std::string, int> fajtak;
@@ -130,6 +132,10 @@ TEST(Osszekapcsolas, ReducedRunGivesThePlainRunsMessageAndBytes) {
     const kimenetel vart = futtatva(join_lista, tablak, false);
     ASSERT_EQ(kapott.uzenet, vart.uzenet) << "round " << kor;
     ASSERT_EQ(kapott.bajtok, vart.bajtok) << "round " << kor;
+    // Passes left out where a sample of a few rows loses none (every entry is sampled here).
+    const kimenetel mintaval = futtatva(join_lista, tablak, true, 2);
+    ASSERT_EQ(mintaval.uzenet, vart.uzenet) << "round " << kor;
+    ASSERT_EQ(mintaval.bajtok, vart.bajtok) << "round " << kor;
     ++fajtak[fajtaja(join_lista, tablak) + (vart.uzenet ? ", hibas" : "")];
   }
   for (const std::string fajta :
