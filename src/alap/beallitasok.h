@@ -40,7 +40,7 @@ struct beallitasok {
   std::size_t index_kitero_korlat = 4;
   std::size_t index_kulcsai = 3;
   // The parts an index's slots are filled in, each on a worker; 0: several where more than
-  // two workers share the fill of many rows, else one.
+  // four workers share the fill of many rows, else one.
   std::size_t index_reszei = 0;
   // The bits of a key's hash kept beside its slot; tests keep none, so that every
   // fingerprint is equal and every key is compared.

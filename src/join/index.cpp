@@ -340,11 +340,11 @@ bool reszekben_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::u
   return true;
 }
 
-// The parts the slots of `nj` rows are filled in: several where more than two workers share
+// The parts the slots of `nj` rows are filled in: several where more than four workers share
 // the fill and the rows are many, else one, on this thread.
 std::size_t index_reszei(std::size_t nj, const beallitasok& beall) {
   if (beall.index_reszei > 0) return beall.index_reszei;
-  return szalak_szama(beall.szalak) > 2 && nj >= (std::size_t{1} << 16) ? 64 : 1;
+  return szalak_szama(beall.szalak) > 4 && nj >= (std::size_t{1} << 16) ? 64 : 1;
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ std::optional<std::vector<std::uint32_t>> kulcsszurokkel_valogat(
   };
   std::vector<std::uint32_t> maradt;
   bool mind = true;
-  // Where more than two workers share the pass, this thread only gathers the hashes for the
+  // Where more than four workers share the pass, this thread only gathers the hashes for the
   // filters filled, which are then filled a part at a time on the workers.
-  const bool reszenkent = szalak_szama(beall.szalak) > 2 && !bovitendok.empty();
+  const bool reszenkent = szalak_szama(beall.szalak) > 4 && !bovitendok.empty();
   std::vector<std::vector<std::uint64_t>> gyujtott(reszenkent ? bovitendok.size() : 0);
   for (auto& g : gyujtott) nagy_helyet_foglal(g, n);
   const std::size_t darab_sorai = beall.szuro_darab_sorai;

@@ -48,8 +48,9 @@ TEST(Kulcsszuro, HoldsEveryKeyOfItsRowsAndFewOthers) {
             std::nullopt);
 }
 
-// A pass is cut into pieces on the workers: whatever the pieces and threads, it must fill the
-// filters slot for slot as one thread does, and leave the same rows.
+// A pass is cut into pieces on the workers: whatever the pieces and threads (more than four
+// fill the filters a part at a time), it must fill the filters slot for slot as one thread
+// does, and leave the same rows.
 TEST(Kulcsszuro, PiecesAndThreadsChangeNoSlotAndNoRowLeft) {
   std::mt19937 v(1712);
   egyszeru_tabla a{{"k", "v"}, {}}, b{{"v", "k"}, {}};
@@ -83,7 +84,7 @@ TEST(Kulcsszuro, PiecesAndThreadsChangeNoSlotAndNoRowLeft) {
   ASSERT_TRUE(vart.maradt.has_value());
   EXPECT_LT(vart.maradt->size(), sorai.size());
   EXPECT_GT(vart.maradt->size(), 0u);
-  for (const std::size_t szalak : {1, 2, 4})
+  for (const std::size_t szalak : {1, 2, 4, 8})
     for (const std::size_t darab : {1, 7, 500, 100000}) {
       beallitasok beall;
       beall.szalak = szalak;
