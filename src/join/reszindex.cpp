@@ -103,8 +103,16 @@ bool reszekben_oszt(const tabla& jobb, join_terv& terv, const std::vector<std::u
     const std::size_t eleje = resz_eleje[q], vege = resz_eleje[q + 1];
     for (std::size_t i = eleje; i < std::min(vege, eleje + elore); ++i)
       __builtin_prefetch(&terv.rekeszek[lista[i].hash & maszk], 1);
+    // A part's rows lie spread over the table: where their keys are compared by their text,
+    // each row's start and then its text are asked for ahead too.
+    const std::uint64_t* const kezdet = jobb.sorok.kezdet.data();
+    const char* const szoveg = jobb.sorok.tar->data();
     for (std::size_t i = eleje; i < vege; ++i) {
       if (i + elore < vege) __builtin_prefetch(&terv.rekeszek[lista[i + elore].hash & maszk], 1);
+      if (!rovid && i + 2 * elore < vege)
+        __builtin_prefetch(&kezdet[indexelt_sor(sorai, lista[i + 2 * elore].k)]);
+      if (!rovid && i + elore < vege)
+        __builtin_prefetch(szoveg + kezdet[indexelt_sor(sorai, lista[i + elore].k)]);
       const std::uint32_t k = lista[i].k;
       if (!sort_berak(t, i, indexelt_sor(sorai, k), lista[i].hash, rovid ? szavak[k] : 0, maszk,
                       bitjei, korlat))
