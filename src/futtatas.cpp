@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 
+#include "alap/bemenet.h"
 #include "alap/haladas.h"
 #include "alap/kimenet.h"
 #include "alap/memoriakeret.h"
@@ -112,31 +113,55 @@ bool figyelmeztet(const std::string& kimenet) {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-// One line each on standard error, so many at most, then how many more there were.
-void figyelmeztetest_ir(const figyelmeztetesek& figy) {
-  std::string ki;
-  for (std::size_t i = 0; i < std::min(figy.size(), figyelmeztetesek_korlatja); ++i)
-    ki += figy[i] + "\n";
-  if (figy.size() > figyelmeztetesek_korlatja)
-    ki += "Figyelem: es meg " + std::to_string(figy.size() - figyelmeztetesek_korlatja) +
-          " figyelmeztetes!\n";
-  if (!mind_kiir(STDERR_FILENO, ki)) {
-    // A warning that cannot be shown changes nothing of the run.
+// The warnings of a run and how many of them are on standard error already: those known
+// before the result are told before its first byte, while Ctrl-C still helps, the rest at the
+// end.
+struct figyelmeztetes_kiiro {
+  figyelmeztetesek lista;
+  std::size_t kiirva = 0;
+
+  // One line each not yet told, so many at most in the run; at the end how many more there
+  // were.
+  void kiir(bool vegul) {
+    std::string ki;
+    for (; kiirva < std::min(lista.size(), figyelmeztetesek_korlatja); ++kiirva)
+      ki += lista[kiirva] + "\n";
+    if (vegul && lista.size() > figyelmeztetesek_korlatja)
+      ki += "Figyelem: es meg " + std::to_string(lista.size() - figyelmeztetesek_korlatja) +
+            " figyelmeztetes!\n";
+    if (ki.empty()) return;
+    haladas_torol();
+    if (!mind_kiir(STDERR_FILENO, ki)) {
+      // A warning that cannot be shown changes nothing of the run.
+    }
   }
+};
+
+// The output of a run: its path, and the warnings so far told when it opens.
+kimenet_cel kimenete(const parancs& p, figyelmeztetes_kiiro* figy) {
+  kimenet_cel cel;
+  cel.utvonal = p.kimenet;
+  if (figy != nullptr) cel.nyitas_elott = [figy] { figy->kiir(false); };
+  return cel;
 }
 
 futas_eredmeny tablafajllal_futtat(const parancs& p, const beallitasok& b,
-                                   figyelmeztetesek* figy) {
-  kimenet_cel cel;
-  cel.utvonal = p.kimenet;
-  return kimenetele(cel, [&](const kimenet_cel& c) { return tablafajlt_futtat(p.bemenet, c, b, figy); });
+                                   figyelmeztetes_kiiro* figy) {
+  futas_eredmeny e = kimenetele(kimenete(p, figy), [&](const kimenet_cel& c) {
+    return tablafajlt_futtat(p.bemenet, c, b, figy ? &figy->lista : nullptr);
+  });
+  // `tablajoin --csv a.csv` is the table file's form, whose input is "--csv".
+  if (e.kod == 1 && p.bemenet == "--csv" &&
+      e.uzenet == bemenet_hibaja(bemenet_hiba::fajlnev, p.bemenet))
+    e.uzenet = "Hibas fajlnev: \"--csv\" (a --csv alakhoz ket vagy tobb fajl kell)!";
+  return e;
 }
 
 // The CSV form: its files joined and the result written as CSV.
-futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmeztetesek* figy) {
-  kimenet_cel cel;
-  cel.utvonal = p.kimenet;
-  return kimenetele(cel, [&](const kimenet_cel& c) { return csv_futtat(p.csv, c, b, figy); });
+futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmeztetes_kiiro* figy) {
+  return kimenetele(kimenete(p, figy), [&](const kimenet_cel& c) {
+    return csv_futtat(p.csv, c, b, figy ? &figy->lista : nullptr);
+  });
 }
 
 // The run's settings: the defaults; the thread count TABLAJOIN_SZALAK's or the cores'; the
@@ -145,6 +170,7 @@ futas_eredmeny csvvel_futtat(const parancs& p, const beallitasok& b, figyelmezte
 // worker starts, glibc is kept to the arenas that an address-space limit leaves room for.
 beallitasok futas_beallitasai(const parancs& p) {
   beallitasok b;
+  if (p.szalak) b.szalak = std::min(*p.szalak, szalak_felso_hatara());
   const std::size_t szalak = szalak_szama(b.szalak);
   const memoriakorlatok k = korlatokat_olvas("");
   arenakat_korlatoz(k, szalak);
@@ -186,12 +212,16 @@ int futtat(int argc, char** argv) {
     if (ugyanaz_a_fajl(p.kimenet, STDOUT_FILENO)) uzenet_fd = STDERR_FILENO;
     if (ugyanaz_a_fajl(p.kimenet, STDERR_FILENO)) haladas_kikapcsol();
   }
-  figyelmeztetesek figy;
-  figyelmeztetesek* const figy_ha = futas && figyelmeztet(p.kimenet) ? &figy : nullptr;
+  // A wrong call of the CSV form whose result would have gone to standard output tells it
+  // where the data would not be, as a run does.
+  if (p.hibas_kimenete && ugyanaz_a_fajl(*p.hibas_kimenete, STDOUT_FILENO))
+    uzenet_fd = STDERR_FILENO;
+  figyelmeztetes_kiiro figy;
+  figyelmeztetes_kiiro* const figy_ha = futas && figyelmeztet(p.kimenet) ? &figy : nullptr;
   futas_eredmeny e{2, p.uzenet};
   // A thread count or a memory budget that the caller got wrong is a wrong call, before
-  // anything is read.
-  hibauzenet hiba = futas ? szalak_hibaja() : std::nullopt;
+  // anything is read; --parallel leaves TABLAJOIN_SZALAK unread.
+  hibauzenet hiba = futas && !p.szalak ? szalak_hibaja() : std::nullopt;
   if (futas && !hiba)
     hiba = kornyezetbol_kiegeszit(p, std::getenv("TABLAJOIN_MEMORIA"), std::getenv("TMPDIR"));
   if (hiba) e = {2, *hiba};
@@ -210,9 +240,11 @@ int futtat(int argc, char** argv) {
       break;
   }
   haladas_torol();
-  figyelmeztetest_ir(figy);
+  figy.kiir(true);
   profil_kiir();
   if (e.kod != 0 && e.olvaso_nelkul) csovel_veget_er();
+  // On a terminal the message ends its line, so that the prompt starts one of its own.
+  if (!e.szoveg && ::isatty(uzenet_fd) == 1) e.uzenet += '\n';
   if (!mind_kiir(uzenet_fd, e.uzenet)) {
     const int ok = errno;
     if (ok == EPIPE && e.szoveg) csovel_veget_er();

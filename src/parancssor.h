@@ -3,6 +3,7 @@
 // much memory the run may hold and where it spills, a usage text or the version asked for, or
 // the message of a wrong call. Nothing is opened here.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 
 enum class parancs_fajta {
   tablafajl,  // `tablajoin IN OUT`
-  csv,        // `tablajoin --csv [-o OUT] [-d CHAR] [-S SIZE] [-T DIR] [--] FILE...`
+  csv,        // `tablajoin --csv [OPTION]... [--] FILE...`
   szoveg,     // --help, -h or --version: the text is the product of the run
   hibas,      // a wrong call, status 2
 };
@@ -26,6 +27,10 @@ struct parancs {
   std::string uzenet;    // szoveg: the text; hibas: the message
   std::optional<std::uint64_t> memoria_keret;   // -S, else TABLAJOIN_MEMORIA; none: the default
   std::optional<std::string> ideiglenes_mappa;  // -T, else TMPDIR; none: the default
+  std::optional<std::size_t> szalak;  // --parallel, else TABLAJOIN_SZALAK; none: the default
+  // hibas, of the CSV form: its output as far as the command line named it ("-" unless -o
+  // did), which decides where the message goes.
+  std::optional<std::string> hibas_kimenete;
 };
 
 /// Reads the arguments behind the program's name, argv[1] to argv[argc - 1]. An option counts

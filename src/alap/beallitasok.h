@@ -18,6 +18,9 @@ enum class join_fajta { belso, bal, jobb, teljes, felig, anti };
 struct beallitasok {
   // The kind of the joins; the table file's are inner.
   join_fajta fajta = join_fajta::belso;
+  // The result's columns ordered by name; false keeps them as the join made them: the first
+  // table's, then each step's added ones in its right table's order.
+  bool oszlopok_nev_szerint = true;
 
   // Workers: 0 takes TABLAJOIN_SZALAK or the machine's cores (see szalak_szama).
   std::size_t szalak = 0;

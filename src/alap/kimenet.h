@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct kimenet_cel {
   std::string* memoria = nullptr;
   // When set, told at the end whether a write failed because the output's reader had gone.
   bool* olvaso_nelkul = nullptr;
+  // When set, called once just before the output is opened, when its first bytes are on
+  // their way: what the run has to tell before its result, it tells then.
+  std::function<void()> nyitas_elott;
 };
 
 inline constexpr std::size_t kimenet_puffer = std::size_t{1} << 20;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +77,17 @@ struct nevvaltozatok {
   std::vector<std::pair<std::size_t, std::size_t>> elmondva;
 };
 
+// Each entry's header renamed for the keys chosen, if any were; the message of a key that a
+// step lacks.
+hibauzenet kulcsokra_nevez(const csv_bemenetek& be, std::vector<std::vector<std::string>>& fejek) {
+  const std::optional<hianyzo_kulcs> h = kulcsokra_nevez(fejek, be.kulcsok, be.fajta);
+  if (!h) return {};
+  const std::string eleje = "Nincs \"" + kiirhato(h->oszlop) + "\" kulcsoszlop a(z) \"";
+  if (!h->lancban) return eleje + kiirhato(be.fajlok[h->bejegyzes]) + "\" fajlban!";
+  if (h->bejegyzes == 1) return eleje + kiirhato(be.fajlok[0]) + "\" fajlban!";
+  return eleje + kiirhato(be.fajlok[h->bejegyzes]) + "\" fajl elotti fajlok eredmenyeben!";
+}
+
 // The inputs' sizes, those without one read ahead (see elore_olvas), and whether the run
 // spills.
 hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
@@ -102,6 +114,16 @@ hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
 
 // The run within its memory: each file's header read first, then the files a piece at a time
 // (a text read ahead in one piece).
+// The result's writer: the output's delimiter, and the text of a missing cell.
+csv_iro eredmeny_iroja(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b) {
+  csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere, std::nullopt};
+  if (be.hianyzo) {
+    iro.hianyzo.emplace();
+    cellat_tarol(*be.hianyzo, *iro.hianyzo);
+  }
+  return iro;
+}
+
 hibauzenet lemezen_futtat(const csv_bemenetek& be,
                           const std::unordered_map<std::string, elolvasott>& bemenetek,
                           const kimenet_cel& cel, const beallitasok& b, figyelmeztetesek* figy) {
@@ -142,9 +164,12 @@ hibauzenet lemezen_futtat(const csv_bemenetek& be,
     t.olvas = std::move(olvas);
     if (beolvasva.insert(ut).second) fejek.push_back(std::move(fej));
   }
-  if (figy != nullptr) csv_fejleceket_figyel(fejek, be.hatarolo, *figy);
-  const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
-  return lemezen_osszekapcsol_es_ir(tablak, cel, iro, b, figy);
+  if (figy != nullptr) csv_fejleceket_figyel(fejek, be.hatarolo, *figy, be.kulcsok.empty());
+  std::vector<std::vector<std::string>> oszlopok;
+  for (const folyo_tabla& t : tablak) oszlopok.push_back(t.oszlopok);
+  if (hibauzenet h = kulcsokra_nevez(be, oszlopok)) return h;
+  for (std::size_t i = 0; i < tablak.size(); ++i) tablak[i].oszlopok = std::move(oszlopok[i]);
+  return lemezen_osszekapcsol_es_ir(tablak, cel, eredmeny_iroja(be, cel, b), b, figy);
 }
 
 }  // namespace
@@ -156,7 +181,7 @@ char kimeneti_hatarolo(const csv_bemenetek& be, const std::string& kimenet) {
 }
 
 void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
-                           figyelmeztetesek& figy) {
+                           figyelmeztetesek& figy, bool kulcsnevek) {
   std::unordered_map<std::string, nevvaltozatok, szoveg_hash> magok;
   for (const tabla& t : tablak) {
     egy_mezos_fejlec(t, bemeneti_hatarolo(hatarolo, t.nev), figy);
@@ -166,6 +191,7 @@ void csv_fejleceket_figyel(const std::vector<tabla>& tablak, char hatarolo,
                            std::string_view(nev).starts_with(bom)))
         figy.push_back("Figyelem: a(z) \"" + kiirhato(t.nev) + "\" fajl \"" + kiirhato(nev) +
                        "\" oszlopnevenek szelen szokoz vagy BOM all, ez is a nev resze!");
+      if (!kulcsnevek) continue;
       nevvaltozatok& m = magok[kulcsnev_magja(nev)];
       std::size_t sajat = 0;
       while (sajat < m.valtozatok.size() && m.valtozatok[sajat].nev != nev) ++sajat;
@@ -193,13 +219,14 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
   if (hibauzenet h = bemeneteket_meretez(be, b, bemenetek, lemezre)) return h;
   beallitasok fajtaval = b;
   fajtaval.fajta = be.fajta;
+  fajtaval.oszlopok_nev_szerint = !be.bemeneti_sorrend;
   if (lemezre) return lemezen_futtat(be, bemenetek, cel, fajtaval, figy);
   // A path named twice is one table that two entries join with itself.
   std::vector<tabla> tablak;
-  std::unordered_set<std::string_view, szoveg_hash> beolvasva;
+  std::unordered_map<std::string_view, std::size_t, szoveg_hash> beolvasva;
   beolvasva.reserve(be.fajlok.size());
   for (const std::string& ut : be.fajlok) {
-    if (!beolvasva.insert(ut).second) continue;
+    if (!beolvasva.try_emplace(ut, tablak.size()).second) continue;
     tabla t;
     const char d = bemeneti_hatarolo(be.hatarolo, ut);
     elolvasott& e = bemenetek[ut];
@@ -208,7 +235,29 @@ hibauzenet csv_futtat(const csv_bemenetek& be, const kimenet_cel& cel, const bea
       return h;
     tablak.push_back(std::move(t));
   }
-  if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy);
-  const csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere};
-  return osszekapcsol(be.fajlok, tablak, cel, iro, fajtaval, figy);
+  if (figy != nullptr) csv_fejleceket_figyel(tablak, be.hatarolo, *figy, be.kulcsok.empty());
+  std::vector<std::vector<std::string>> oszlopok;
+  for (const std::string& ut : be.fajlok) oszlopok.push_back(tablak[beolvasva.at(ut)].oszlopok);
+  if (hibauzenet h = kulcsokra_nevez(be, oszlopok)) return h;
+  // Each entry joins its table under the header its keys gave it; entries of one path share
+  // the table where their headers agree, else a later one gets a copy of its own.
+  std::deque<tabla> masolatok;
+  std::vector<char> hasznalt(tablak.size(), 0);
+  std::vector<const tabla*> bejegyzesek;
+  for (std::size_t i = 0; i < be.fajlok.size(); ++i) {
+    const std::size_t hol = beolvasva.at(be.fajlok[i]);
+    tabla& t = tablak[hol];
+    if (!hasznalt[hol]) {
+      hasznalt[hol] = 1;
+      t.oszlopok = std::move(oszlopok[i]);
+      bejegyzesek.push_back(&t);
+    } else if (t.oszlopok == oszlopok[i]) {
+      bejegyzesek.push_back(&t);
+    } else {
+      tabla& m = masolatok.emplace_back(t);
+      m.oszlopok = std::move(oszlopok[i]);
+      bejegyzesek.push_back(&m);
+    }
+  }
+  return osszekapcsol(bejegyzesek, cel, eredmeny_iroja(be, cel, b), fajtaval, figy);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "alap/kimenet.h"
 #include "alap/tabla.h"
 #include "csv/cella.h"
+#include "join/fajtak.h"
 
 /// The most bytes a row of stored cells `hossz` bytes long in all, `db` cells, can take as CSV:
 /// every byte a doubled quote, every field quoted, a delimiter or '\n' behind each.
@@ -125,6 +127,9 @@ void csv_sort_ir(kimenet& k, char hatarolo, const std::vector<std::string_view>&
 struct csv_iro {
   char hatarolo = ',';
   std::size_t sor_puffere = kimenet_puffer;
+  // The stored form of the text written for a missing cell (see cellat_tarol); none: an empty
+  // field.
+  std::optional<std::string> hianyzo;
 
   void kezd(kimenet&) const {}
   bool fejet_ir(kimenet& k, const std::vector<std::string>& nevek) const {
@@ -133,6 +138,17 @@ struct csv_iro {
   }
   template <class Cella>
   void sort_ir(kimenet& k, std::size_t db, Cella&& cella) const {
+    if (!hianyzo) return cellakat_ir(k, db, cella);
+    const std::string_view helyette = *hianyzo;
+    cellakat_ir(k, db, [&](std::size_t i) -> std::string_view {
+      const std::string_view c = cella(i);
+      return c == hianyzo_cella ? helyette : c;
+    });
+  }
+
+ private:
+  template <class Cella>
+  void cellakat_ir(kimenet& k, std::size_t db, Cella&& cella) const {
     if (csv_sort_helyben_ir(k, hatarolo, db, cella, sor_puffere)) return;
     std::vector<std::string_view> cellak(db);
     for (std::size_t i = 0; i < db; ++i) cellak[i] = cella(i);

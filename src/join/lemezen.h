@@ -68,7 +68,7 @@ hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
                                       const beallitasok& b, figyelmeztetesek* figy,
                                       lemezen_meresek* meresek = nullptr) {
   const std::vector<std::string> oszlopok = lemezen_oszlopai(tablak, b.fajta);
-  const std::vector<std::size_t> sorrend = rendez_sorrend(oszlopok);
+  const std::vector<std::size_t> sorrend = iras_sorrendje(oszlopok, b.oszlopok_nev_szerint);
   std::vector<std::string> nevek;
   for (const std::size_t j : sorrend) nevek.push_back(oszlopok[j]);
   // The header is made first, as whether rows follow it decides what the workers write.
@@ -86,6 +86,7 @@ hibauzenet lemezen_osszekapcsol_es_ir(const std::vector<folyo_tabla>& tablak,
   const auto nyit = [&]() -> kimenet* {
     if (!nyitva) {
       nyitva = true;
+      if (cel.nyitas_elott) cel.nyitas_elott();
       if (cel.memoria != nullptr) {
         memoriaba_nyit(k, *cel.memoria);
       } else if ((nyitas_hibaja = kimenet_nyit(k, cel.utvonal, b))) {

@@ -14,6 +14,7 @@
 #include "join/fajtak.h"
 #include "join/lancolas.h"
 #include "join/oszloprend.h"
+#include "join/par_nelkul.h"
 #include "join/szukites.h"
 
 namespace {
@@ -107,8 +108,8 @@ std::vector<const tabla*> bejegyzesek_tablai(const std::vector<std::string>& joi
 // The run's state from step to step: the entries' tables, the reduction if there is one, and
 // the chain so far.
 struct futas {
-  const std::vector<std::string>& join_lista;
-  const std::vector<tabla>& tablak;
+  std::size_t hossz;               // the join list's entries
+  const std::string& hianyzo;      // the message of the first entry not found, if any
   const beallitasok& b;
   figyelmeztetesek* figy;
   std::vector<const tabla*> bejegyzesek;
@@ -126,9 +127,10 @@ void szukitest_dont(futas& f) {
       std::all_of(f.bejegyzesek.begin(), f.bejegyzesek.end(),
                   [&](const tabla* t) { return sorok_szama(t->sorok) <= korlat; });
   if (f.b.szukitve && f.b.fajta == join_fajta::belso && szamozhato &&
-      f.bejegyzesek.size() == f.join_lista.size() && f.bejegyzesek.size() >= 3) {
+      f.bejegyzesek.size() == f.hossz && f.bejegyzesek.size() >= 3) {
     profil_pont("szukites");
     f.sz = szukit(f.bejegyzesek, f.b);
+    if (f.sz && f.sz->ures) szukitve_par_nelkulit_figyel(f.bejegyzesek, f.b, f.figy);
   }
 }
 
@@ -138,7 +140,7 @@ void szukitest_dont(futas& f) {
 join_akadaly lepest_elokeszit(futas& f, std::size_t i, join_terv& terv) {
   const join_fajta fajta = f.b.fajta;
   const bool szavakkal =
-      szuro(fajta) || (fajta == join_fajta::belso && i + 1 < f.join_lista.size());
+      szuro(fajta) || (fajta == join_fajta::belso && i + 1 < f.hossz);
   const szukitett_sorok sorai =
       f.sz ? szukitett_sorok{true, sorai_ha_kevesebb(*f.sz, i)} : szukitett_sorok{};
   return join_elokeszit(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b, szavakkal, sorai);
@@ -167,13 +169,14 @@ void lancot_lepteti(futas& f, std::size_t i, const join_terv& terv) {
 // last step is a step of the chain too), one plan for every step, so that each index reuses
 // the memory of the one before; the plan is left for the last step.
 hibauzenet lancot_novel(futas& f, join_terv& terv) {
-  const std::size_t lepesek = f.join_lista.size() - (szuro(f.b.fajta) ? 0 : 1);
+  const std::size_t lepesek = f.hossz - (szuro(f.b.fajta) ? 0 : 1);
   for (std::size_t i = 1; i < lepesek; ++i) {
-    if (i >= f.bejegyzesek.size()) return hianyzo_tabla(f.join_lista[i], f.tablak);
+    if (i >= f.bejegyzesek.size()) return f.hianyzo;
     profil_pont("index", i);
     if (const join_akadaly h = lepest_elokeszit(f, i, terv))
       return join_hiba(h, f.ki.u.bal, *f.bejegyzesek[i]);
     szorzatot_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.figy);
+    par_nelkulit_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b, f.figy);
     profil_pont("lanc lepese", i);
     lancot_lepteti(f, i, terv);
   }
@@ -185,17 +188,17 @@ hibauzenet lancot_novel(futas& f, join_terv& terv) {
 // short rows.
 hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
   utolso_lepes& u = f.ki.u;
-  if (f.join_lista.size() == 1 || szuro(f.b.fajta)) {
+  if (f.hossz == 1 || szuro(f.b.fajta)) {
     u.oszlopok = u.bal.oszlopok;
   } else {
-    if (f.bejegyzesek.size() < f.join_lista.size())
-      return hianyzo_tabla(f.join_lista.back(), f.tablak);
+    if (f.bejegyzesek.size() < f.hossz) return f.hianyzo;
     u.jobb = f.bejegyzesek.back();
     u.terv = std::move(terv);
     profil_pont("index", f.bejegyzesek.size() - 1);
     if (const join_akadaly h = lepest_elokeszit(f, f.bejegyzesek.size() - 1, u.terv))
       return join_hiba(h, u.bal, *u.jobb);
     szorzatot_figyel(u.bal, *u.jobb, u.terv, f.figy);
+    par_nelkulit_figyel(u.bal, *u.jobb, u.terv, f.b, f.figy);
     u.oszlopok = u.terv.oszlopok;
     u.fajta = f.b.fajta;
     if (jobbat_megtart(u.fajta)) u.parnelkul = parnelkuli_jobb_sorok(u.bal, *u.jobb, u.terv, f.b);
@@ -227,15 +230,19 @@ void szorzatot_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
                   "\" tablanak nincs kozos oszlopa az elotte levokkel, az eredmeny szorzat!");
 }
 
-hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
-                                  const std::vector<tabla>& tablak, const beallitasok& b,
-                                  figyelmeztetesek* figy, osszekapcsolt& ki) {
+namespace {
+
+// The run over the entries found, the first `hossz` of the join list; `hianyzo` names the
+// entry after them when there are fewer.
+hibauzenet bejegyzesekkel_tervez(std::vector<const tabla*> bejegyzesek, std::size_t hossz,
+                                 const std::string& hianyzo, const beallitasok& b,
+                                 figyelmeztetesek* figy, osszekapcsolt& ki) {
   haladas_szakasz(szakasz::osszekapcsolas);
-  futas f{join_lista, tablak, b, figy, bejegyzesek_tablai(join_lista, tablak), {}, ki};
+  futas f{hossz, hianyzo, b, figy, std::move(bejegyzesek), {}, ki};
   if (figy != nullptr) szelesseget_figyel(f.bejegyzesek, *figy);
-  if (!join_lista.empty()) {
+  if (hossz != 0) {
     szukitest_dont(f);
-    if (f.bejegyzesek.empty()) return hianyzo_tabla(join_lista[0], tablak);
+    if (f.bejegyzesek.empty()) return hianyzo;
     const tabla& elso = *f.bejegyzesek[0];
     ki.u.bal = f.sz && f.sz->sorai[0] ? lanc_soraibol(elso, std::move(*f.sz->sorai[0]))
                                       : lanc_tablabol(elso);
@@ -243,8 +250,26 @@ hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
     if (hibauzenet h = lancot_novel(f, terv)) return h;
     if (hibauzenet h = utolso_lepest_keszit(f, std::move(terv))) return h;
   }
-  ki.sorrend = rendez_sorrend(ki.u.oszlopok);
+  ki.sorrend = iras_sorrendje(ki.u.oszlopok, b.oszlopok_nev_szerint);
   ki.oszlopok.resize(ki.sorrend.size());
   for (std::size_t j = 0; j < ki.sorrend.size(); ++j) ki.oszlopok[j] = ki.u.oszlopok[ki.sorrend[j]];
   return {};
+}
+
+}  // namespace
+
+hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
+                                  const std::vector<tabla>& tablak, const beallitasok& b,
+                                  figyelmeztetesek* figy, osszekapcsolt& ki) {
+  std::vector<const tabla*> bejegyzesek = bejegyzesek_tablai(join_lista, tablak);
+  const std::string hianyzo = bejegyzesek.size() < join_lista.size()
+                                  ? hianyzo_tabla(join_lista[bejegyzesek.size()], tablak)
+                                  : std::string();
+  return bejegyzesekkel_tervez(std::move(bejegyzesek), join_lista.size(), hianyzo, b, figy, ki);
+}
+
+hibauzenet osszekapcsolast_tervez(const std::vector<const tabla*>& bejegyzesek,
+                                  const beallitasok& b, figyelmeztetesek* figy,
+                                  osszekapcsolt& ki) {
+  return bejegyzesekkel_tervez(bejegyzesek, bejegyzesek.size(), {}, b, figy, ki);
 }

@@ -39,16 +39,20 @@ hibauzenet osszekapcsolast_tervez(const std::vector<std::string>& join_lista,
                                   const std::vector<tabla>& tablak, const beallitasok& b,
                                   figyelmeztetesek* figy, osszekapcsolt& ki);
 
-/// The join run and the writing: nothing when every byte is written, else the message. The
-/// output is opened only once the run can no longer fail but by a failing write; then `iro`
-/// writes what precedes the result and its header, and the last join streams into it.
+/// The same over a join list already looked up: entry i joins `bejegyzesek[i]`, which several
+/// entries may share.
+hibauzenet osszekapcsolast_tervez(const std::vector<const tabla*>& bejegyzesek,
+                                  const beallitasok& b, figyelmeztetesek* figy,
+                                  osszekapcsolt& ki);
+
+/// The writing of a run planned: the output is opened only now, once the run can no longer
+/// fail but by a failing write; then `iro` writes what precedes the result and its header, and
+/// the last join streams into it. Nothing when every byte is written, else the message.
 template <eredmeny_iro Iro>
-hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
-                        const std::vector<tabla>& tablak, const kimenet_cel& cel, const Iro& iro,
-                        const beallitasok& b, figyelmeztetesek* figy = nullptr) {
-  osszekapcsolt o;
-  if (hibauzenet h = osszekapcsolast_tervez(join_lista, tablak, b, figy, o)) return h;
+hibauzenet osszekapcsoltat_ir(const osszekapcsolt& o, const kimenet_cel& cel, const Iro& iro,
+                              const beallitasok& b) {
   kimenet k;
+  if (cel.nyitas_elott) cel.nyitas_elott();
   if (cel.memoria != nullptr) {
     memoriaba_nyit(k, *cel.memoria);
   } else if (hibauzenet h = kimenet_nyit(k, cel.utvonal, b)) {
@@ -63,4 +67,23 @@ hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
   hibauzenet h = kimenet_zar(k);
   if (cel.olvaso_nelkul != nullptr) *cel.olvaso_nelkul = k.olvaso_nelkul;
   return h;
+}
+
+/// The join run and the writing (see osszekapcsoltat_ir).
+template <eredmeny_iro Iro>
+hibauzenet osszekapcsol(const std::vector<std::string>& join_lista,
+                        const std::vector<tabla>& tablak, const kimenet_cel& cel, const Iro& iro,
+                        const beallitasok& b, figyelmeztetesek* figy = nullptr) {
+  osszekapcsolt o;
+  if (hibauzenet h = osszekapcsolast_tervez(join_lista, tablak, b, figy, o)) return h;
+  return osszekapcsoltat_ir(o, cel, iro, b);
+}
+
+/// The same over a join list already looked up (see osszekapcsolast_tervez).
+template <eredmeny_iro Iro>
+hibauzenet osszekapcsol(const std::vector<const tabla*>& bejegyzesek, const kimenet_cel& cel,
+                        const Iro& iro, const beallitasok& b, figyelmeztetesek* figy = nullptr) {
+  osszekapcsolt o;
+  if (hibauzenet h = osszekapcsolast_tervez(bejegyzesek, b, figy, o)) return h;
+  return osszekapcsoltat_ir(o, cel, iro, b);
 }

@@ -43,3 +43,11 @@ void rendezett_sor(const std::vector<std::string_view>& cellak,
   for (std::size_t j = 0; j < sorrend.size(); ++j) ki[j] = cellak[sorrend[j]];
   for (std::size_t j = sorrend.size(); j < cellak.size(); ++j) ki[j] = cellak[j];
 }
+
+std::vector<std::size_t> iras_sorrendje(const std::vector<std::string>& oszlopok,
+                                        bool nev_szerint) {
+  if (nev_szerint) return rendez_sorrend(oszlopok);
+  std::vector<std::size_t> sorrend(oszlopok.size());
+  std::iota(sorrend.begin(), sorrend.end(), std::size_t{0});
+  return sorrend;
+}

@@ -98,9 +98,8 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
                          std::vector<tabla>& tablak, const beallitasok& beall,
                          figyelmeztetesek* figy) {
   std::string szoveg;
-  // The table file is a run's one input: its messages need not name it.
   if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg, beall.szalak); h != bemenet_hiba::nincs)
-    return bemenet_hibaja(h);
+    return tablafajl_hibaja(h, utvonal);
   profil_pont("feldolgozas");
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, beall, figy);
 }
