@@ -54,14 +54,14 @@ TEST(Futtatas, UnreadableInputIsAWrongFileName) {
     kiir(m / "ki.txt", "old");
     const segito::futas f = futtat({be, "ki.txt"}, m);
     EXPECT_EQ(f.kod, 1) << be;
-    EXPECT_EQ(f.kimenet, "Hibas fajlnev!") << be;
+    EXPECT_EQ(f.kimenet, "Hibas fajlnev: \"" + be + "\"!") << be;
     EXPECT_EQ(f.hibak, "");
     EXPECT_EQ(beolvas(m / "ki.txt"), "old");
   }
   if (::geteuid() != 0) {
     kiir(m / "zart.txt", pelda);
     fs::permissions(m / "zart.txt", fs::perms::none);
-    EXPECT_EQ(futtat({"zart.txt", "ki.txt"}, m).kimenet, "Hibas fajlnev!");
+    EXPECT_EQ(futtat({"zart.txt", "ki.txt"}, m).kimenet, "Hibas fajlnev: \"zart.txt\"!");
   }
 }
 

@@ -73,7 +73,7 @@ class Opciok(unittest.TestCase):
 
     def test_with_two_arguments_an_option_is_a_file_name(self):
         r = futtat(["--help", "--version"], self.dir)
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"Hibas fajlnev!", b""))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b'Hibas fajlnev: "--help"!', b""))
         self.assertEqual(os.listdir(self.dir), [])
 
 
@@ -182,7 +182,8 @@ class Memoriakeret(unittest.TestCase):
         r = futtat(["be.txt", "ki.txt"], self.dir, kornyezet(TMPDIR=nincs))
         self.kesz(r, "ki.txt", PELDA_KIMENETE)
         r = futtat(["--csv", "a.csv", "b.csv", "-T"], self.dir, kornyezet())
-        self.assertEqual((r.returncode, r.stdout), (2, b'Hianyzo ertek a(z) "-T" kapcsolo utan!'))
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (2, b"", b'Hianyzo ertek a(z) "-T" kapcsolo utan!'))
 
     def test_many_threads_run_under_an_address_space_limit_as_one_does(self):
         # A malloc arena for each thread would reserve 64 MiB of the limit each, which a run

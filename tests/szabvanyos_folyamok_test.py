@@ -122,7 +122,7 @@ class SzabvanyosFolyamok(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "b.csv", "be.txt"])
         # Any failure that the closed standard output cannot take is told there.
         r = hejjal('"$T" nincs.txt ki.txt >&-', self.dir)
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"", b"Hibas fajlnev!"))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"", b'Hibas fajlnev: "nincs.txt"!'))
         r = hejjal('"$T" --csv a.csv nincs.csv -o ki.csv > /dev/full', self.dir)
         self.assertEqual((r.returncode, r.stdout, r.stderr),
                          (1, b"", b'Hibas fajlnev: "nincs.csv"!'))

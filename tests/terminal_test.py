@@ -87,7 +87,7 @@ class Haladas(unittest.TestCase):
         kod, _, terminal = terminalon_futtat([self.be, "ki.txt"], self.dir, self.kornyezet("0"),
                                              kimenet_is=True)
         self.assertEqual(kod, 0)
-        self.assertRegex(terminal, rb"iras: [^\r]*\r +\rKesz!$")
+        self.assertRegex(terminal, rb"iras: [^\r]*\r +\rKesz!\r\n$")
 
     def test_a_short_run_shows_nothing_on_a_terminal(self):
         with open(self.be, "wb") as f:
@@ -99,7 +99,7 @@ class Haladas(unittest.TestCase):
         kod, _, terminal = terminalon_futtat([self.be, "nincs/ki.txt"], self.dir,
                                              self.kornyezet("0"), kimenet_is=True)
         self.assertEqual(kod, 1)
-        self.assertRegex(terminal, rb"osszekapcsolas *\r +\rA kimeneti fajl nem hozhato letre: nincs ilyen mappa!$")
+        self.assertRegex(terminal, rb"osszekapcsolas *\r +\rA kimeneti fajl nem hozhato letre: nincs ilyen mappa!\r\n$")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "nincs")))
 
     def test_without_a_terminal_nothing_reaches_stderr(self):
@@ -152,13 +152,14 @@ class Figyelmeztetes(unittest.TestCase):
                                                   env)
             self.assertEqual((kod, ki), (0, b"Kesz!"))
             self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok)
-            # With the result on standard output the message follows the warnings there.
+            # With the result on standard output the message follows the warnings there, and
+            # on a terminal it ends its line.
             kod, ki, terminal = terminalon_futtat(["--csv", "a.csv", "b.csv"], d, env)
             self.assertEqual((kod, ki), (0, vart))
-            self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok + b"Kesz!")
+            self.assertEqual(terminal.replace(b"\r\n", b"\n"), sorok + b"Kesz!\n")
             kod, ki, terminal = terminalon_futtat(["--csv", "a.csv", "b.csv"], d,
                                                   dict(env, TABLAJOIN_FIGYELMEZTETES="0"))
-            self.assertEqual((kod, ki, terminal), (0, vart, b"Kesz!"))
+            self.assertEqual((kod, ki, terminal), (0, vart, b"Kesz!\r\n"))
             r = futtat(["--csv", "a.csv", "b.csv"], d, env)
             self.assertEqual((r.returncode, r.stdout, r.stderr), (0, vart, b"Kesz!"))
             r = futtat(["--csv", "-o", "/dev/stderr", "a.csv", "b.csv"], d,

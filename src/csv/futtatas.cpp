@@ -82,10 +82,13 @@ struct nevvaltozatok {
 hibauzenet kulcsokra_nevez(const csv_bemenetek& be, std::vector<std::vector<std::string>>& fejek) {
   const std::optional<hianyzo_kulcs> h = kulcsokra_nevez(fejek, be.kulcsok, be.fajta);
   if (!h) return {};
-  const std::string eleje = "Nincs \"" + kiirhato(h->oszlop) + "\" kulcsoszlop a(z) \"";
-  if (!h->lancban) return eleje + kiirhato(be.fajlok[h->bejegyzes]) + "\" fajlban!";
-  if (h->bejegyzes == 1) return eleje + kiirhato(be.fajlok[0]) + "\" fajlban!";
-  return eleje + kiirhato(be.fajlok[h->bejegyzes]) + "\" fajl elotti fajlok eredmenyeben!";
+  const std::string oszlop = kiirhato(h->oszlop);
+  // At the first step the chain is the first file.
+  if (!h->lancban || h->bejegyzes == 1)
+    return "Nincs \"" + oszlop + "\" kulcsoszlop a(z) \"" +
+           kiirhato(be.fajlok[h->lancban ? 0 : h->bejegyzes]) + "\" fajlban!";
+  return "Nincs \"" + oszlop + "\" kulcsoszlop a(z) \"" + kiirhato(be.fajlok[h->bejegyzes]) +
+         "\" fajl elotti fajlok eredmenyeben!";
 }
 
 // The inputs' sizes, those without one read ahead (see elore_olvas), and whether the run

@@ -16,6 +16,7 @@
 #include "join/lanc.h"
 #include "join/lepesek.h"
 #include "join/osszekapcsolas.h"
+#include "join/par_nelkul.h"
 #include "join/reszelt.h"
 
 namespace {
@@ -84,6 +85,7 @@ struct memoriaban_lepes final : fokozat {
       return true;
     });
     if (h) return h;
+    if (sorok_szama(r.sorok) > 0) latta(f, lp, latott_jobb_sor);
     indexel(lp, r, terv, f);
     if (jobbat_megtart(lp.fajta))
       jobb_parja = std::vector<std::atomic<std::uint8_t>>(sorok_szama(r.sorok));
@@ -94,6 +96,10 @@ struct memoriaban_lepes final : fokozat {
     const std::size_t n = sorok_szama(bal.sorok);
     std::atomic<std::uint8_t>* jobbak = jobb_parja.empty() ? nullptr : jobb_parja.data();
     bool ok = true;
+    if (n != 0) {
+      latta(f, lp, latott_bal_sor);
+      parokat_keres(f, lp, bal, r, terv);
+    }
     if (n == 0) {
     } else if (lp.fajta == join_fajta::bal || lp.fajta == join_fajta::teljes) {
       ok = bal_kulso_illeszt(bal, r, lp, terv, ki.ir, f, jobbak, ki.bajtok);
@@ -138,6 +144,7 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
   fajlkorlatot_emel();
   futas f{b, ir, kimenetet_ad, keretet_oszt(b), {}, {}};
   const std::vector<folyo_lepes> lepesek = lepeseket_tervez(tablak, b.fajta);
+  if (figy != nullptr) f.latott = std::make_unique<std::atomic<std::uint8_t>[]>(lepesek.size());
   for (const folyo_lepes& lp : lepesek)
     szorzatot_figyel(lanc_tablabol(lp.bal_fej), lp.jobb_fej, lp.terv, figy);
   // The stages from the last to the first: each step's right table held whole while what is
@@ -188,6 +195,15 @@ hibauzenet lemezen_osszekapcsol(const std::vector<folyo_tabla>& tablak, const be
   bool vegig = true;
   hibauzenet h = tablak[0].olvas(f.k.darab, [&](const tabla& d) { return vegig = elso.darab(d); });
   if (!h && vegig && !f.hiba) elso.vege();
+  // A step with keys that met rows on both sides and paired none, as the join in memory tells.
+  for (std::size_t i = 0; f.latott && !h && !f.hiba && i < lepesek.size(); ++i) {
+    const folyo_lepes& lp = lepesek[i];
+    if (lp.terv.bal_poz.empty() || f.latott[i].load() != (latott_bal_sor | latott_jobb_sor))
+      continue;
+    std::vector<std::string> kulcsok;
+    for (const std::size_t p : lp.terv.bal_poz) kulcsok.push_back(lp.bal_fej.oszlopok[p]);
+    figy->push_back(par_nelkuli_uzenet(lp.jobb_fej.nev, kulcsok));
+  }
   profil_meret("kiirt_bajtok", f.m.kiirt_bajtok);
   profil_meret("reszek", f.m.reszek);
   if (meresek != nullptr) *meresek = f.m;

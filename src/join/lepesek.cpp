@@ -12,6 +12,7 @@
 #include "join/kereses.h"
 #include "join/lanc.h"
 #include "join/lancolas.h"
+#include "join/par_nelkul.h"
 #include "join/reszfajl.h"
 
 namespace lemezen_reszletei {
@@ -177,6 +178,7 @@ std::vector<folyo_lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak
   std::vector<std::string> oszlopok = tablak.empty() ? std::vector<std::string>{}
                                                      : tablak[0].oszlopok;
   for (std::size_t i = 0; i < l.size(); ++i) {
+    l[i].hanyadik = i;
     l[i].jobb = &tablak[i + 1];
     l[i].fajta = fajta;
     l[i].bal_fej.oszlopok = oszlopok;
@@ -187,6 +189,14 @@ std::vector<folyo_lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak
     l[i].oszlopai = oszlopok;
   }
   return l;
+}
+
+void parokat_keres(const futas& f, const folyo_lepes& lp, const tabla& bal, const tabla& r,
+                   const join_terv& terv) {
+  if (!f.latott || (f.latott[lp.hanyadik].load(std::memory_order_relaxed) & latott_par) != 0 ||
+      terv.bal_poz.empty() || sorok_szama(bal.sorok) == 0 || kiadott_sorok(terv).empty())
+    return;
+  if (van_par(lanc_tablabol(bal), r, terv, f.b)) latta(f, lp, latott_par);
 }
 
 void indexel(const folyo_lepes& lp, tabla& r, join_terv& terv, const futas& f) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ struct futas {
   keretek k;
   lemezen_meresek m;
   hibauzenet hiba;
+  // Per step, where the steps that pair nothing are looked for (null elsewhere): what it met,
+  // latott_bal_sor, latott_jobb_sor and latott_par.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> latott = nullptr;
 
   bool nyit(ideiglenes_fajl& f);
   bool rendben(const ideiglenes_iro& w);
@@ -101,6 +105,7 @@ extern const sor_iro koztes_iro;
 /// A step of the chain: its right table, its two sides' headers alone, its pairs, its kind,
 /// and the columns of its rows (a semi or anti join's are the left's).
 struct folyo_lepes {
+  std::size_t hanyadik = 0;  // the step's place in the chain, from 0
   const folyo_tabla* jobb;
   tabla bal_fej, jobb_fej;
   join_terv terv;
@@ -110,6 +115,18 @@ struct folyo_lepes {
 
 std::vector<folyo_lepes> lepeseket_tervez(const std::vector<folyo_tabla>& tablak,
                                           join_fajta fajta);
+
+inline constexpr std::uint8_t latott_bal_sor = 1, latott_jobb_sor = 2, latott_par = 4;
+
+/// Marks in f.latott, where it is kept, that step `lp` met `mit`.
+inline void latta(const futas& f, const folyo_lepes& lp, std::uint8_t mit) {
+  if (f.latott) f.latott[lp.hanyadik].fetch_or(mit, std::memory_order_relaxed);
+}
+
+/// Where the steps that pair nothing are looked for and step `lp` has found no pair so far:
+/// whether a row of `bal` finds a partner in the indexed block `r`, marked as latott_par.
+void parokat_keres(const futas& f, const folyo_lepes& lp, const tabla& bal, const tabla& r,
+                   const join_terv& terv);
 
 /// Indexes the gathered right rows `r` on the step's pairs; their numbers are kept where the
 /// kind marks the right rows a pair took.

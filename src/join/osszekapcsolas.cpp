@@ -89,6 +89,25 @@ std::string join_hiba(const join_akadaly& a, const lanc& bal, const tabla& jobb)
   return rovid_eredmenysor_uzenet(lanc_sor_forrasa(bal, h.sor));
 }
 
+// The steps that pair no column, known from the headers alone, told before any step runs, as
+// the spilling join tells them before its first row.
+void szorzatokat_figyel(const std::vector<const tabla*>& bejegyzesek, join_fajta fajta,
+                        figyelmeztetesek* figy) {
+  if (figy == nullptr || bejegyzesek.empty()) return;
+  tabla fej;
+  fej.oszlopok = bejegyzesek[0]->oszlopok;
+  for (std::size_t i = 1; i < bejegyzesek.size(); ++i) {
+    tabla jobb;
+    jobb.nev = bejegyzesek[i]->nev;
+    jobb.oszlopok = bejegyzesek[i]->oszlopok;
+    const lanc bal = lanc_tablabol(fej);
+    join_terv terv;
+    join_parokat_keres(bal, jobb, terv);
+    szorzatot_figyel(bal, jobb, terv, figy);
+    if (!szuro(fajta)) fej.oszlopok = terv.oszlopok;
+  }
+}
+
 // The entries' tables up to the first that is missing; that one is named when the run gets to
 // it.
 std::vector<const tabla*> bejegyzesek_tablai(const std::vector<std::string>& join_lista,
@@ -115,7 +134,20 @@ struct futas {
   std::vector<const tabla*> bejegyzesek;
   std::optional<szukites> sz;
   osszekapcsolt& ki;
+  bool par_nelkul_keresve = false;  // the step that pairs nothing is told, or none will be
 };
+
+// A step prepared that pairs nothing is told. Among the rows that the reduction left a step
+// may pair nothing for a later step's sake: the chain is then looked over without it, once.
+// A run that will not get to its end tells none.
+void par_nelkulit_keres(futas& f, const tabla& jobb, const join_terv& terv) {
+  if (f.figy == nullptr || !f.hianyzo.empty() || f.par_nelkul_keresve ||
+      !par_nelkuli_lepes(f.ki.u.bal, jobb, terv, f.b))
+    return;
+  if (!f.sz) return par_nelkulit_figyel(f.ki.u.bal, jobb, terv, *f.figy);
+  f.par_nelkul_keresve = true;
+  szukitve_par_nelkulit_figyel(f.bejegyzesek, f.b, *f.figy);
+}
 
 // A join of two needs no reduction: it makes no rows that a later step could drop. Row
 // numbers of a table too large to number are refused by the step that reaches it. Only the
@@ -130,7 +162,10 @@ void szukitest_dont(futas& f) {
       f.bejegyzesek.size() == f.hossz && f.bejegyzesek.size() >= 3) {
     profil_pont("szukites");
     f.sz = szukit(f.bejegyzesek, f.b);
-    if (f.sz && f.sz->ures) szukitve_par_nelkulit_figyel(f.bejegyzesek, f.b, f.figy);
+    if (f.sz && f.sz->ures && f.figy != nullptr) {
+      szukitve_par_nelkulit_figyel(f.bejegyzesek, f.b, *f.figy);
+      f.par_nelkul_keresve = true;
+    }
   }
 }
 
@@ -175,8 +210,7 @@ hibauzenet lancot_novel(futas& f, join_terv& terv) {
     profil_pont("index", i);
     if (const join_akadaly h = lepest_elokeszit(f, i, terv))
       return join_hiba(h, f.ki.u.bal, *f.bejegyzesek[i]);
-    szorzatot_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.figy);
-    par_nelkulit_figyel(f.ki.u.bal, *f.bejegyzesek[i], terv, f.b, f.figy);
+    par_nelkulit_keres(f, *f.bejegyzesek[i], terv);
     profil_pont("lanc lepese", i);
     lancot_lepteti(f, i, terv);
   }
@@ -197,8 +231,7 @@ hibauzenet utolso_lepest_keszit(futas& f, join_terv terv) {
     profil_pont("index", f.bejegyzesek.size() - 1);
     if (const join_akadaly h = lepest_elokeszit(f, f.bejegyzesek.size() - 1, u.terv))
       return join_hiba(h, u.bal, *u.jobb);
-    szorzatot_figyel(u.bal, *u.jobb, u.terv, f.figy);
-    par_nelkulit_figyel(u.bal, *u.jobb, u.terv, f.b, f.figy);
+    par_nelkulit_keres(f, *u.jobb, u.terv);
     u.oszlopok = u.terv.oszlopok;
     u.fajta = f.b.fajta;
     if (jobbat_megtart(u.fajta)) u.parnelkul = parnelkuli_jobb_sorok(u.bal, *u.jobb, u.terv, f.b);
@@ -240,6 +273,7 @@ hibauzenet bejegyzesekkel_tervez(std::vector<const tabla*> bejegyzesek, std::siz
   haladas_szakasz(szakasz::osszekapcsolas);
   futas f{hossz, hianyzo, b, figy, std::move(bejegyzesek), {}, ki};
   if (figy != nullptr) szelesseget_figyel(f.bejegyzesek, *figy);
+  szorzatokat_figyel(f.bejegyzesek, b.fajta, figy);
   if (hossz != 0) {
     szukitest_dont(f);
     if (f.bejegyzesek.empty()) return hianyzo;

@@ -13,11 +13,8 @@
 #include "join/kereses.h"
 #include "join/lancolas.h"
 
-namespace {
 
-// The message of a step that pairs no row though both its sides have rows: often keys that
-// were never meant as keys, or that hold their values in another form.
-std::string par_nelkuli_uzenet(const tabla& jobb, const std::vector<std::string>& kulcsok) {
+std::string par_nelkuli_uzenet(const std::string& jobb_neve, const std::vector<std::string>& kulcsok) {
   std::string nevek;
   std::vector<std::string_view> mar;  // two right columns may pair with one chain column
   for (const std::string& k : kulcsok) {
@@ -25,13 +22,11 @@ std::string par_nelkuli_uzenet(const tabla& jobb, const std::vector<std::string>
     mar.push_back(k);
     nevek += (nevek.empty() ? "\"" : ", \"") + kiirhato(k) + "\"";
   }
-  return "Figyelem: a(z) \"" + kiirhato(jobb.nev) +
+  return "Figyelem: a(z) \"" + kiirhato(jobb_neve) +
          "\" tabla egyetlen sora sem illik az elotte levok egyik sorahoz sem; a kulcsok: " +
          nevek + "!";
 }
 
-// Whether some left row of the step prepared as `terv` finds a right row: pieces of the left
-// rows on the workers, each stopping at its first match and skipped once one is found.
 bool van_par(const lanc& bal, const tabla& jobb, const join_terv& terv, const beallitasok& b) {
   constexpr std::size_t darab = 16384;
   std::atomic<bool> talalt{false};
@@ -48,24 +43,23 @@ bool van_par(const lanc& bal, const tabla& jobb, const join_terv& terv, const be
   return talalt.load();
 }
 
-}  // namespace
+bool par_nelkuli_lepes(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                       const beallitasok& b) {
+  return !terv.bal_poz.empty() && bal.sorok != 0 && !kiadott_sorok(terv).empty() &&
+         !van_par(bal, jobb, terv, b);
+}
 
-bool par_nelkulit_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
-                         const beallitasok& b, figyelmeztetesek* figy) {
-  if (figy == nullptr || terv.bal_poz.empty() || bal.sorok == 0 || kiadott_sorok(terv).empty() ||
-      van_par(bal, jobb, terv, b))
-    return false;
+void par_nelkulit_figyel(const lanc& bal, const tabla& jobb, const join_terv& terv,
+                         figyelmeztetesek& figy) {
   std::vector<std::string> kulcsok;
   for (const std::size_t p : terv.bal_poz) kulcsok.push_back(bal.oszlopok[p]);
-  figy->push_back(par_nelkuli_uzenet(jobb, kulcsok));
-  return true;
+  figy.push_back(par_nelkuli_uzenet(jobb.nev, kulcsok));
 }
 
 // The chain is given up where it grows past a few times the entries' rows, or long enough to
 // be made a table.
 void szukitve_par_nelkulit_figyel(const std::vector<const tabla*>& bejegyzesek,
-                                  const beallitasok& b, figyelmeztetesek* figy) {
-  if (figy == nullptr) return;
+                                  const beallitasok& b, figyelmeztetesek& figy) {
   std::size_t osszes = 0;
   for (const tabla* t : bejegyzesek) {
     if (sorok_szama(t->sorok) == 0) return;
@@ -75,9 +69,8 @@ void szukitve_par_nelkulit_figyel(const std::vector<const tabla*>& bejegyzesek,
   join_terv terv;
   for (std::size_t i = 1; i < bejegyzesek.size() && i < 8 && bal.sorok <= 4 * osszes; ++i) {
     const tabla& jobb = *bejegyzesek[i];
-    if (join_elokeszit(bal, jobb, terv, b, true, {}) || par_nelkulit_figyel(bal, jobb, terv, b, figy))
-      return;
+    if (join_elokeszit(bal, jobb, terv, b, true, {})) return;
+    if (par_nelkuli_lepes(bal, jobb, terv, b)) return par_nelkulit_figyel(bal, jobb, terv, figy);
     bal = lancot_bovit(bal, jobb, terv, b);
   }
 }
-

@@ -289,6 +289,7 @@ struct reszelt final : fokozat {
           [&](const tabla& bal, const std::vector<std::uint64_t>& szamok, std::size_t hanyadik) {
             const jelek j{!szuro(lp.fajta), balok ? bal_parja.data() + hanyadik : nullptr,
                           jobb_parja.empty() ? nullptr : jobb_parja.data()};
+            parokat_keres(f, lp, bal, r, terv);
             return darabot_illeszt(bal, szamok.data(), r, terv, ki.ir, f, j, ir);
           });
     });
@@ -312,6 +313,9 @@ struct reszelt final : fokozat {
     if (irok.empty() && !balt_nyit()) return false;
     profil_pont("jobb reszekre");
     if (!fajlokat_zar(&sorrend) || !jobbat_oszt()) return false;
+    if (sorszam > 0) latta(f, lp, latott_bal_sor);
+    if (std::any_of(jobb_fajlok.begin(), jobb_fajlok.end(), [](const auto& j) { return j.meret > 0; }))
+      latta(f, lp, latott_jobb_sor);
     futasai.assign(reszek, {});
     jobb_futasai.assign(reszek, {});
     profil_pont("reszek osszekapcsolasa");

@@ -276,7 +276,7 @@ TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     std::string csv_ki;
     kimenet_cel cel;
     cel.memoria = &csv_ki;
-    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{','}, kis_darabok), std::nullopt);
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{',', kimenet_puffer, std::nullopt}, kis_darabok), std::nullopt);
     tabla eredmeny;
     ASSERT_EQ(csv_szovegbol_beolvas(csv_ki, ',', "result", eredmeny, beallitasok{}), std::nullopt)
         << csv_ki;
@@ -285,7 +285,7 @@ TEST(CsvFuttatas, GivesTheRowsColumnsAndOrderOfTheTableFile) {
     // Rows written field by field give the same bytes as rows straight into the buffer.
     std::string hosszan_ki;
     cel.memoria = &hosszan_ki;
-    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{',', 0}, kis_darabok),
+    ASSERT_EQ(osszekapcsol(join_lista, csv_tablak, cel, csv_iro{',', 0, std::nullopt}, kis_darabok),
               std::nullopt);
     EXPECT_EQ(hosszan_ki, csv_ki);
   }

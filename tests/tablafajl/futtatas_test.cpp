@@ -25,6 +25,7 @@ struct kimenetel {
   friend void PrintTo(const kimenetel& k, std::ostream* os) {
     *os << (k.uzenet ? *k.uzenet : "-") << ", " << k.bajtok.size() << " bytes, "
         << k.figy.size() << " warnings";
+    for (const std::string& f : k.figy) *os << "\n  " << f;
   }
 };
 

@@ -162,14 +162,14 @@ TEST(TablafajlOlvaso, ThreadsAndRangesChangeNothingRead) {
   EXPECT_GT(hibak, 5u);
 }
 
-TEST(TablafajlOlvaso, AFileThatCannotBeReadNamesNoFile) {
+TEST(TablafajlOlvaso, AWrongPathIsNamedWithItsControlBytesEscaped) {
   segito::mappa m;
   lista join_lista = {"old"};
   std::vector<tabla> tablak;
-  // The table file is a run's one input.
   EXPECT_EQ(fajlt_beolvas((m / "nincs\n.txt").string(), join_lista, tablak, beallitasok{}),
-            "Hibas fajlnev!");
-  EXPECT_EQ(fajlt_beolvas(m.ut.string(), join_lista, tablak, beallitasok{}), "Hibas fajlnev!");
+            "Hibas fajlnev: \"" + m.ut.string() + "/nincs\\n.txt\"!");
+  EXPECT_EQ(fajlt_beolvas(m.ut.string(), join_lista, tablak, beallitasok{}),
+            "Hibas fajlnev: \"" + m.ut.string() + "\"!");
   EXPECT_EQ(join_lista, lista{"old"});
   segito::kiir(m / "be.txt", pelda);
   ASSERT_EQ(fajlt_beolvas((m / "be.txt").string(), join_lista, tablak, beallitasok{}),
