@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -220,6 +222,112 @@ TEST(Parancssor, AKindOfJoinIsAnOptionAnywhereAmongTheOthers) {
     ASSERT_EQ(p.fajta, parancs_fajta::csv) << hol << ": " << p.uzenet;
     EXPECT_EQ(p.csv.fajta, e.fajta) << hol;
     EXPECT_EQ(p.csv.fajlok, e.fajlok) << hol;
+  }
+}
+
+// -j and --on in every spelling, each occurrence a list of its own; --input-order, -e and
+// --parallel beside them.
+TEST(Parancssor, ReadsChosenKeysAndTheOtherSwitchesOfTheResult) {
+  using kl = std::vector<kulcslista>;
+  struct eset {
+    lista argumentumok;
+    kl kulcsok;
+    bool bemeneti_sorrend;
+    std::optional<std::string> hianyzo;
+    std::optional<std::size_t> szalak;
+  };
+  const std::vector<eset> esetek = {
+      {{"--csv", "a.csv", "b.csv"}, {}, false, std::nullopt, std::nullopt},
+      {{"--csv", "-j", "id", "a.csv", "b.csv"}, {{{"id", "id"}}}, false, std::nullopt, std::nullopt},
+      {{"--csv", "a.csv", "-jcode=country,year", "b.csv"},
+       {{{"code", "country"}, {"year", "year"}}},
+       false,
+       std::nullopt,
+       std::nullopt},
+      {{"--csv", "--on=a=b", "--on", "c", "a.csv", "b.csv", "c.csv"},
+       {{{"a", "b"}}, {{"c", "c"}}},
+       false,
+       std::nullopt,
+       std::nullopt},
+      // A spec is cut at its first "=", and nothing of a name is stripped.
+      {{"--csv", "--on", "x=y=z, w", "a.csv", "b.csv"},
+       {{{"x", "y=z"}, {" w", " w"}}},
+       false,
+       std::nullopt,
+       std::nullopt},
+      // One list for every step is one list, however many files follow.
+      {{"--csv", "--on=k", "a", "b", "c", "d"}, {{{"k", "k"}}}, false, std::nullopt, std::nullopt},
+      {{"--csv", "--input-order", "-e", "", "a.csv"}, {}, true, "", std::nullopt},
+      {{"--csv", "a.csv", "--missing=N/A", "-eNA"}, {}, false, "NA", std::nullopt},
+      {{"--csv", "--parallel=3", "a.csv"}, {}, false, std::nullopt, 3},
+      {{"--csv", "--parallel", "1", "--parallel", "99999999999999999999999", "a.csv"},
+       {},
+       false,
+       std::nullopt,
+       std::numeric_limits<std::size_t>::max()},
+  };
+  for (const eset& e : esetek) {
+    const parancs p = olvas(e.argumentumok);
+    const std::string hol = ::testing::PrintToString(e.argumentumok);
+    ASSERT_EQ(p.fajta, parancs_fajta::csv) << hol << ": " << p.uzenet;
+    EXPECT_EQ(p.csv.kulcsok, e.kulcsok) << hol;
+    EXPECT_EQ(p.csv.bemeneti_sorrend, e.bemeneti_sorrend) << hol;
+    EXPECT_EQ(p.csv.hianyzo, e.hianyzo) << hol;
+    EXPECT_EQ(p.szalak, e.szalak) << hol;
+  }
+}
+
+TEST(Parancssor, WrongKeysAndThreadCountsAreWrongCalls) {
+  const std::vector<std::pair<lista, std::string>> esetek = {
+      {{"--csv", "--on=", "a.csv", "b.csv"}, "Hibas kulcslista: \"\"!"},
+      {{"--csv", "-j", "a,,b", "a.csv", "b.csv"}, "Hibas kulcslista: \"a,,b\"!"},
+      {{"--csv", "-j", "a,", "a.csv", "b.csv"}, "Hibas kulcslista: \"a,\"!"},
+      {{"--csv", "-j", "=b", "a.csv", "b.csv"}, "Hibas kulcslista: \"=b\"!"},
+      {{"--csv", "-j", "a=", "a.csv", "b.csv"}, "Hibas kulcslista: \"a=\"!"},
+      {{"--csv", "-j", "a,a", "a.csv", "b.csv"},
+       "Ketszer szerepel a(z) \"a\" oszlop a(z) \"a,a\" kulcslistaban!"},
+      {{"--csv", "-j", "a=x,b=x", "a.csv", "b.csv"},
+       "Ketszer szerepel a(z) \"x\" oszlop a(z) \"a=x,b=x\" kulcslistaban!"},
+      {{"--csv", "-j", "a=x,a=y", "a.csv", "b.csv"},
+       "Ketszer szerepel a(z) \"a\" oszlop a(z) \"a=x,a=y\" kulcslistaban!"},
+      // Once for every step, or once per step: nothing in between, nothing more.
+      {{"--csv", "-j", "a", "-j", "b", "a.csv", "b.csv"},
+       "2 fajlhoz 1 kulcslista kell (-j, --on), nem 2!"},
+      {{"--csv", "-j", "a", "-j", "b", "a.csv", "b.csv", "c.csv", "d.csv"},
+       "4 fajlhoz 1 vagy 3 kulcslista kell (-j, --on), nem 2!"},
+      {{"--csv", "a.csv", "--on"}, "Hianyzo ertek a(z) \"--on\" kapcsolo utan!"},
+      {{"--csv", "a.csv", "-e"}, "Hianyzo ertek a(z) \"-e\" kapcsolo utan!"},
+      {{"--csv", "--parallel=0", "a.csv"}, "Hibas --parallel ertek: \"0\" (1-tol egesz szam kell)!"},
+      {{"--csv", "--parallel", "-1", "a.csv"}, "Hibas --parallel ertek: \"-1\" (1-tol egesz szam kell)!"},
+      {{"--csv", "--parallel=3x", "a.csv"}, "Hibas --parallel ertek: \"3x\" (1-tol egesz szam kell)!"},
+      {{"--csv", "--parallel=", "a.csv"}, "Hibas --parallel ertek: \"\" (1-tol egesz szam kell)!"},
+      {{"--csv", "--input-order=1", "a.csv"}, "Ismeretlen kapcsolo: \"--input-order=1\"!"},
+      {{"--csv", "--input", "a.csv"}, "Ismeretlen kapcsolo: \"--input\"!"},
+      {{"--csv", "-k", "id", "a.csv"}, "Ismeretlen kapcsolo: \"-k\"!"},
+      // The first error is told, though the rest of the line is read.
+      {{"--csv", "--inner", "a.csv", "-d", "ab", "b.csv"}, "Ismeretlen kapcsolo: \"--inner\"!"},
+  };
+  for (const auto& [argumentumok, uzenet] : esetek) {
+    const parancs p = olvas(argumentumok);
+    const std::string hol = ::testing::PrintToString(argumentumok);
+    EXPECT_EQ(p.fajta, parancs_fajta::hibas) << hol;
+    EXPECT_EQ(p.uzenet, uzenet) << hol;
+  }
+}
+
+// Where a wrong call's result would have gone, which decides where its message goes.
+TEST(Parancssor, AWrongCallOfTheCsvFormKeepsWhereItsOutputWouldGo) {
+  const std::vector<std::pair<lista, std::optional<std::string>>> esetek = {
+      {{"--csv", "--inner", "a.csv", "b.csv"}, "-"},
+      {{"--csv", "--inner", "a.csv", "b.csv", "-o", "r.csv"}, "r.csv"},
+      {{"--csv", "-o", "r.csv", "a.csv", "-o"}, "r.csv"},
+      {{"--csv"}, std::nullopt},
+      {{"be.txt", "ki.txt", "harom"}, std::nullopt},
+  };
+  for (const auto& [argumentumok, kimenete] : esetek) {
+    const parancs p = olvas(argumentumok);
+    EXPECT_EQ(p.fajta, parancs_fajta::hibas) << ::testing::PrintToString(argumentumok);
+    EXPECT_EQ(p.hibas_kimenete, kimenete) << ::testing::PrintToString(argumentumok);
   }
 }
 

@@ -33,6 +33,12 @@ class Opciok(unittest.TestCase):
                     b"\nReszletek: man tablajoin (telepites elott: man ./doc/tablajoin.1)\n"))
                 for uzenet in (b"Kesz!", b"Hianyzo parameter!", b"join(A, B)"):
                     self.assertIn(uzenet, r.stdout)
+                # Every option of the CSV form, by both its names where it has two.
+                for kapcsolo in (b"-o, --output=", b"-d, --delimiter=", b"-j, --on=",
+                                 b"-e, --missing=", b"--input-order", b"--parallel=",
+                                 b"-S, --buffer-size=", b"-T, --temporary-directory=",
+                                 b"--left", b"--right", b"--full", b"--semi", b"--anti", b"--  "):
+                    self.assertIn(kapcsolo, r.stdout)
                 self.assertTrue(all(b < 0x80 for b in r.stdout), "the usage text is plain ASCII")
                 self.assertEqual(os.listdir(self.dir), [])
 
