@@ -163,21 +163,19 @@ inline hianyos_tabla veletlen_hianyos_tabla(std::mt19937& v, unsigned oszlopok, 
   return t;
 }
 
-/// One step of a join of kind `fajta`, by the rules of each kind over every left row against
-/// every right row: each right column pairs with the first left column of its name, and two
-/// rows are partners when they agree on every pair, a missing cell agreeing with none.
-inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos_tabla& jobb,
+/// One step of a join of kind `fajta` on the pairs `parok` (left position, right position, no
+/// position twice on a side), by the rules of each kind over every left row against every
+/// right row: two rows are partners when they agree on every pair, a missing cell agreeing with
+/// none. The right's other columns are added under `jobb_nevei`, their names in the right's
+/// column order.
+inline hianyos_tabla referencia_parokkal(const hianyos_tabla& bal, const hianyos_tabla& jobb,
+                                         const std::vector<std::pair<std::size_t, std::size_t>>& parok,
+                                         const std::vector<std::string>& jobb_nevei,
                                          join_fajta fajta) {
-  std::vector<std::pair<std::size_t, std::size_t>> parok;
   std::vector<std::size_t> sajat;  // the right's columns that pair with none
-  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
-    const auto i = std::find(bal.oszlopok.begin(), bal.oszlopok.end(), jobb.oszlopok[j]);
-    if (i == bal.oszlopok.end()) {
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j)
+    if (std::none_of(parok.begin(), parok.end(), [&](const auto& p) { return p.second == j; }))
       sajat.push_back(j);
-    } else {
-      parok.emplace_back(static_cast<std::size_t>(i - bal.oszlopok.begin()), j);
-    }
-  }
   const auto partnerek = [&](const hianyos_sor& b, const hianyos_sor& j) {
     for (const auto& [bp, jp] : parok)
       if (!b[bp] || !j[jp] || *b[bp] != *j[jp]) return false;
@@ -186,7 +184,7 @@ inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos
   const bool szuro = fajta == join_fajta::felig || fajta == join_fajta::anti;
   hianyos_tabla e{bal.oszlopok, {}};
   if (!szuro)
-    for (const std::size_t j : sajat) e.oszlopok.push_back(jobb.oszlopok[j]);
+    for (std::size_t i = 0; i < sajat.size(); ++i) e.oszlopok.push_back(jobb_nevei[i]);
   const auto hozzafuz = [&](hianyos_sor sor, const hianyos_sor* j) {
     for (const std::size_t p : sajat) sor.push_back(j ? (*j)[p] : std::nullopt);
     e.sorok.push_back(std::move(sor));
@@ -215,6 +213,23 @@ inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos
     hozzafuz(std::move(b), &jobb.sorok[r]);
   }
   return e;
+}
+
+/// One step of a join of kind `fajta` on the equally named columns: each right column pairs
+/// with the first left column of its name.
+inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos_tabla& jobb,
+                                         join_fajta fajta) {
+  std::vector<std::pair<std::size_t, std::size_t>> parok;
+  std::vector<std::string> nevei;
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    const auto i = std::find(bal.oszlopok.begin(), bal.oszlopok.end(), jobb.oszlopok[j]);
+    if (i == bal.oszlopok.end()) {
+      nevei.push_back(jobb.oszlopok[j]);
+    } else {
+      parok.emplace_back(static_cast<std::size_t>(i - bal.oszlopok.begin()), j);
+    }
+  }
+  return referencia_parokkal(bal, jobb, parok, nevei, fajta);
 }
 
 /// A small random table whose columns come from a tiny set of names, so that shared, repeated

@@ -61,6 +61,30 @@ class SzabvanyosFolyamok(unittest.TestCase):
                 kapott += darab
         self.assertEqual((p.returncode, p.stderr, kapott), (0, b"Kesz!", PELDA_KIMENETE))
 
+    def test_warnings_known_from_the_headers_come_before_the_first_result_byte(self):
+        # 3,000 rows against 3,000 with no common column: 9 M result rows, far more than the
+        # pipe holds, so the run is still writing when the first bytes are read.
+        for nev, sorok in (("a.csv", b"x\n"), ("b.csv", b"y\n")):
+            with open(os.path.join(self.dir, nev), "wb") as f:
+                f.write(sorok + b"".join(b"%d\n" % i for i in range(3000)))
+        figyelmeztetes = (b'Figyelem: a(z) "b.csv" tablanak nincs kozos oszlopa az elotte '
+                          b"levokkel, az eredmeny szorzat!\n")
+        env = dict(os.environ, TABLAJOIN_FIGYELMEZTETES="1")
+        for keret in ([], ["-S", "64K", "-T", self.dir]):
+            with self.subTest(keret=keret):
+                p = subprocess.Popen([segito.BIN, "--csv", *keret, "a.csv", "b.csv"],
+                                     cwd=self.dir, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                elso = p.stdout.read(4)
+                os.set_blocking(p.stderr.fileno(), False)
+                addig = p.stderr.read() or b""
+                p.kill()
+                p.wait(timeout=60)
+                p.stdout.close()
+                p.stderr.close()
+                self.assertEqual(elso, b"x,y\n")
+                self.assertEqual(addig, figyelmeztetes)
+
     def test_a_failure_with_the_output_on_stdout_is_told_on_stderr(self):
         with open(os.path.join(self.dir, "hibas.txt"), "wb") as f:
             f.write(b"join(A, C)\n\nA(x)\n1\n")

@@ -166,10 +166,10 @@ TEST(TablafajlOlvaso, AWrongPathIsNamedWithItsControlBytesEscaped) {
   segito::mappa m;
   lista join_lista = {"old"};
   std::vector<tabla> tablak;
+  const auto hibas = [](std::string ut) { return std::string("Hibas fajlnev: \"").append(ut).append("\"!"); };
   EXPECT_EQ(fajlt_beolvas((m / "nincs\n.txt").string(), join_lista, tablak, beallitasok{}),
-            "Hibas fajlnev: \"" + m.ut.string() + "/nincs\\n.txt\"!");
-  EXPECT_EQ(fajlt_beolvas(m.ut.string(), join_lista, tablak, beallitasok{}),
-            "Hibas fajlnev: \"" + m.ut.string() + "\"!");
+            hibas(m.ut.string() + "/nincs\\n.txt"));
+  EXPECT_EQ(fajlt_beolvas(m.ut.string(), join_lista, tablak, beallitasok{}), hibas(m.ut.string()));
   EXPECT_EQ(join_lista, lista{"old"});
   segito::kiir(m / "be.txt", pelda);
   ASSERT_EQ(fajlt_beolvas((m / "be.txt").string(), join_lista, tablak, beallitasok{}),
