@@ -327,10 +327,12 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   if (std::count(p.csv.fajlok.begin(), p.csv.fajlok.end(), "-") > 1)
     return "A szabvanyos bemenet (\"-\") csak egyszer szerepelhet!";
   const std::size_t lepesek = p.csv.fajlok.size() - 1, listak = p.csv.kulcsok.size();
-  if (listak > 1 && listak != lepesek)
-    return std::to_string(p.csv.fajlok.size()) + " fajlhoz " +
-           (lepesek > 1 ? "1 vagy " + std::to_string(lepesek) : std::string("1")) +
-           " kulcslista kell (-j, --on), nem " + std::to_string(listak) + "!";
+  if (listak > 1 && listak != lepesek) {
+    // Where there is one step, one list is both counts.
+    const std::string szabad = lepesek > 1 ? "1 vagy " + std::to_string(lepesek) : "1";
+    return "Kulcslistabol (-j, --on) " + szabad + " kell a(z) " +
+           std::to_string(p.csv.fajlok.size()) + " fajlhoz, nem " + std::to_string(listak) + "!";
+  }
   return {};
 }
 

@@ -292,9 +292,9 @@ TEST(Parancssor, WrongKeysAndThreadCountsAreWrongCalls) {
        "Ketszer szerepel a(z) \"a\" oszlop a(z) \"a=x,a=y\" kulcslistaban!"},
       // Once for every step, or once per step: nothing in between, nothing more.
       {{"--csv", "-j", "a", "-j", "b", "a.csv", "b.csv"},
-       "2 fajlhoz 1 kulcslista kell (-j, --on), nem 2!"},
+       "Kulcslistabol (-j, --on) 1 kell a(z) 2 fajlhoz, nem 2!"},
       {{"--csv", "-j", "a", "-j", "b", "a.csv", "b.csv", "c.csv", "d.csv"},
-       "4 fajlhoz 1 vagy 3 kulcslista kell (-j, --on), nem 2!"},
+       "Kulcslistabol (-j, --on) 1 vagy 3 kell a(z) 4 fajlhoz, nem 2!"},
       {{"--csv", "a.csv", "--on"}, "Hianyzo ertek a(z) \"--on\" kapcsolo utan!"},
       {{"--csv", "a.csv", "-e"}, "Hianyzo ertek a(z) \"-e\" kapcsolo utan!"},
       {{"--csv", "--parallel=0", "a.csv"}, "Hibas --parallel ertek: \"0\" (1-tol egesz szam kell)!"},

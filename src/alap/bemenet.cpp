@@ -118,10 +118,9 @@ bemenet_hiba fajlt_memoriaba(const std::string& utvonal, std::string& szoveg, st
   return bemenet_hiba::nincs;
 }
 
-std::string bemenet_hibaja(bemenet_hiba h, std::optional<std::string_view> nev) {
-  if (!nev)
-    return h == bemenet_hiba::fajlnev ? "Hibas fajlnev!" : "Olvasasi hiba a bemeneti fajlban!";
-  const std::string neve = kiirhato(*nev);
+std::string bemenet_hibaja(bemenet_hiba h, std::string_view nev, bool olvasasban_is) {
+  if (h != bemenet_hiba::fajlnev && !olvasasban_is) return "Olvasasi hiba a bemeneti fajlban!";
+  const std::string neve = kiirhato(nev);
   if (h == bemenet_hiba::fajlnev) return "Hibas fajlnev: \"" + neve + "\"!";
   return "Olvasasi hiba a(z) \"" + neve + "\" fajlban!";
 }

@@ -44,9 +44,10 @@ bemenet_hiba folyamot_nyit(const std::string& utvonal, bemeneti_folyam& f);
 /// Appends to `szoveg` up to `n` bytes of the input, fewer only at its end (f.vege).
 bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_t n);
 
-/// The message for an input that could not be read (`h` other than nincs): the table file's
-/// one input is "the input file", each of the CSV form's inputs is named by `nev`, its path.
-std::string bemenet_hibaja(bemenet_hiba h, std::optional<std::string_view> nev = std::nullopt);
+/// The message for an input that could not be read (`h` other than nincs), named by `nev`, its
+/// path as given; where `olvasasban_is` is false, as for the table file, the run's one input,
+/// only a path that cannot be opened is named, a read error tells of "the input file".
+std::string bemenet_hibaja(bemenet_hiba h, std::string_view nev, bool olvasasban_is = true);
 
 /// The compressor whose output `szoveg` begins like, by its magic bytes: "gzip" (1f 8b),
 /// "zstd" (28 b5 2f fd), "bzip2" ("BZh", a block size from 1 to 9, then "1AY&SY" or the end's

@@ -12,10 +12,10 @@ std::string elolvasott::ut() const {
 }
 
 hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const std::string& mappa,
-                       std::optional<std::string_view> nev, elolvasott& e) {
+                       bool olvasasban_is, elolvasott& e) {
   bemeneti_folyam f;
   if (const bemenet_hiba h = folyamot_nyit(ut, f); h != bemenet_hiba::nincs)
-    return bemenet_hibaja(h, nev);
+    return bemenet_hibaja(h, ut, olvasasban_is);
   std::string s;
   // Blocks of 64 MiB let the progress line follow a slow pipe.
   haladas_szakasz(szakasz::olvasas);
@@ -23,7 +23,7 @@ hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const std::s
     const std::uint64_t hatra = korlat + 1 - s.size();
     if (folyambol_olvas(f, s, static_cast<std::size_t>(std::min<std::uint64_t>(hatra, std::uint64_t{64} << 20))) !=
         bemenet_hiba::nincs)
-      return bemenet_hibaja(bemenet_hiba::olvasas, nev);
+      return bemenet_hibaja(bemenet_hiba::olvasas, ut, olvasasban_is);
     haladas_all(s.size());
   }
   e.meret = s.size();
@@ -39,7 +39,7 @@ hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const std::s
     if (w.hiba_oka != 0) return ideiglenes_irasi_hiba(mappa, w.hiba_oka);
     s.clear();
     if (folyambol_olvas(f, s, std::size_t{1} << 20) != bemenet_hiba::nincs)
-      return bemenet_hibaja(bemenet_hiba::olvasas, nev);
+      return bemenet_hibaja(bemenet_hiba::olvasas, ut, olvasasban_is);
     haladas_all(e.masolat.meret + w.puffer.size() + s.size());
   }
   if (!ideiglenes_urit(w)) return ideiglenes_irasi_hiba(mappa, w.hiba_oka);

@@ -21,7 +21,7 @@ struct elolvasott {
 };
 
 /// Reads the input at `ut` ahead into `e`: its text where it ends within `korlat` bytes, else
-/// a copy in a spill file in `mappa`. Messages of the input name it as `nev` does (see
-/// bemenet_hibaja); those of the spill file name the folder.
+/// a copy in a spill file in `mappa`. Messages of the input name it by its path, a read error
+/// only where `olvasasban_is` (see bemenet_hibaja); those of the spill file name the folder.
 hibauzenet elore_olvas(const std::string& ut, std::uint64_t korlat, const std::string& mappa,
-                       std::optional<std::string_view> nev, elolvasott& e);
+                       bool olvasasban_is, elolvasott& e);

@@ -106,7 +106,7 @@ hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
     if (ut != "-" && stat(ut.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       e.meret = static_cast<std::uint64_t>(st.st_size);
     } else if (b.memoria_keret != 0) {
-      if (hibauzenet h = elore_olvas(ut, korlat, b.ideiglenes_mappa, ut, e)) return h;
+      if (hibauzenet h = elore_olvas(ut, korlat, b.ideiglenes_mappa, true, e)) return h;
       masolt = masolt || e.masolat.fd != nullptr;
     }
     osszes += e.meret;

@@ -119,7 +119,7 @@ hibauzenet vazat_olvas(int fd, std::size_t ablak, const beallitasok& beall, tabl
   const auto hibaval = [&](std::string uzenet) -> hibauzenet {
     if (figy == nullptr) return uzenet;
     if (elvagva == 0 && !vagas_sorat_keres(fd, pos, sora, elvagva))
-      return bemenet_hibaja(bemenet_hiba::olvasas);
+      return bemenet_hibaja(bemenet_hiba::olvasas, {}, false);
     if (elvagva != 0) figy->push_back(vagas_figyelmeztetese(elvagva));
     figy->insert(figy->end(), fejek.begin(), fejek.end());
     return uzenet;
@@ -129,7 +129,7 @@ hibauzenet vazat_olvas(int fd, std::size_t ablak, const beallitasok& beall, tabl
     // A window of whole lines: cut behind its last line break, grown while one line fills it.
     for (std::size_t n = meret;; n *= 2) {
       s.clear();
-      if (!olvas_innen(fd, pos, n, s)) return bemenet_hibaja(bemenet_hiba::olvasas);
+      if (!olvas_innen(fd, pos, n, s)) return bemenet_hibaja(bemenet_hiba::olvasas, {}, false);
       if (s.size() < n) {
         utolso = true;
         break;
@@ -146,7 +146,7 @@ hibauzenet vazat_olvas(int fd, std::size_t ablak, const beallitasok& beall, tabl
     if (!tr.empty() && tr.back().vag != nincs) {
       bool tobb = false;
       if (vagas == 0 && !utolso && !tobb_van_utana(fd, pos + nyers, tobb))
-        return bemenet_hibaja(bemenet_hiba::olvasas);
+        return bemenet_hibaja(bemenet_hiba::olvasas, {}, false);
       if (tobb) vagas = tr.back().sora + tr.back().sortoresek;
       if (vagas != 0) elvagva = sora + vagas - 1;
       utolso = true;
@@ -231,7 +231,7 @@ hibauzenet sorokat_olvas(int fd, const tablafajl_vaza& v, const tabla_helye& t,
       const auto kell = static_cast<std::size_t>(std::min<std::uint64_t>(n, t.vege - hol));
       // The file was read through once: a read that ends early means it changed since.
       if (!olvas_innen(fd, hol, kell, s) || s.size() < kell)
-        return bemenet_hibaja(bemenet_hiba::olvasas);
+        return bemenet_hibaja(bemenet_hiba::olvasas, {}, false);
       if (hol + s.size() == t.vege) break;
       if (const std::size_t lf = s.rfind('\n'); lf != nincs) {
         s.resize(lf + 1);

@@ -145,13 +145,12 @@ hibauzenet tablafajlt_futtat(const std::string& ut, const kimenet_cel& cel, cons
   if (szabalyos) {
     bemeneti_folyam f;
     if (const bemenet_hiba h = folyamot_nyit(ut, f); h != bemenet_hiba::nincs)
-      return tablafajl_hibaja(h, ut);
+      return bemenet_hibaja(h, ut, false);
     return lemezen_futtat(f.fd, ut, cel, b, figy);
   }
   elolvasott e;
-  if (hibauzenet h = elore_olvas(ut, b.memoria_keret / 4, b.ideiglenes_mappa, std::nullopt, e))
-    return *h == bemenet_hibaja(bemenet_hiba::fajlnev) ? tablafajl_hibaja(bemenet_hiba::fajlnev, ut)
-                                                       : h;
+  if (hibauzenet h = elore_olvas(ut, b.memoria_keret / 4, b.ideiglenes_mappa, false, e))
+    return h;
   if (e.szoveg) return memoriaban_futtat(std::move(*e.szoveg), cel, b, figy);
   return lemezen_futtat(*e.masolat.fd, e.ut(), cel, b, figy);
 }

@@ -99,7 +99,7 @@ hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& j
                          figyelmeztetesek* figy) {
   std::string szoveg;
   if (const bemenet_hiba h = fajlt_memoriaba(utvonal, szoveg, beall.szalak); h != bemenet_hiba::nincs)
-    return tablafajl_hibaja(h, utvonal);
+    return bemenet_hibaja(h, utvonal, false);
   profil_pont("feldolgozas");
   return szovegbol_beolvas(std::move(szoveg), join_lista, tablak, beall, figy);
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "alap/beallitasok.h"
-#include "alap/bemenet.h"
 #include "alap/figyelmeztetes.h"
 #include "alap/tabla.h"
 
@@ -23,12 +22,6 @@ hibauzenet szovegbol_beolvas(std::string szoveg, std::vector<std::string>& join_
                              figyelmeztetesek* figy = nullptr);
 
 /// Reads the table file at `utvonal` (see szovegbol_beolvas).
-/// The message of a table file that could not be opened or read: a wrong path names itself;
-/// the file being the run's one input, a read error need not.
-inline std::string tablafajl_hibaja(bemenet_hiba h, const std::string& utvonal) {
-  return h == bemenet_hiba::fajlnev ? bemenet_hibaja(h, utvonal) : bemenet_hibaja(h);
-}
-
 hibauzenet fajlt_beolvas(const std::string& utvonal, std::vector<std::string>& join_lista,
                          std::vector<tabla>& tablak, const beallitasok& beall,
                          figyelmeztetesek* figy = nullptr);

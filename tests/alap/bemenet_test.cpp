@@ -78,15 +78,19 @@ TEST(Bemenet, AMissingPathAFolderAndAFailedReadAreTold) {
 
 TEST(Bemenet, AFailureNamesTheInputWhereItIsGivenAName) {
   const std::string hosszu(300, 'x');
-  const std::vector<std::tuple<bemenet_hiba, std::optional<std::string>, std::string>> esetek = {
-      {bemenet_hiba::fajlnev, std::nullopt, "Hibas fajlnev!"},
-      {bemenet_hiba::olvasas, std::nullopt, "Olvasasi hiba a bemeneti fajlban!"},
+  const std::vector<std::tuple<bemenet_hiba, std::string, std::string>> esetek = {
+      // The table file, the run's one input, names only a wrong path.
+      {bemenet_hiba::fajlnev, "be\ntxt", "Hibas fajlnev: \"be\\ntxt\"!"},
+      {bemenet_hiba::olvasas, "be.txt", "Olvasasi hiba a bemeneti fajlban!"},
       {bemenet_hiba::fajlnev, "a\tb.csv", "Hibas fajlnev: \"a\\tb.csv\"!"},
       {bemenet_hiba::olvasas, "-", "Olvasasi hiba a(z) \"-\" fajlban!"},
       {bemenet_hiba::olvasas, hosszu,
        "Olvasasi hiba a(z) \"" + std::string(200, 'x') + "...(+100 bajt)\" fajlban!"},
   };
-  for (const auto& [h, nev, vart] : esetek) EXPECT_EQ(bemenet_hibaja(h, nev), vart);
+  for (std::size_t i = 0; i < esetek.size(); ++i) {
+    const auto& [h, nev, vart] = esetek[i];
+    EXPECT_EQ(bemenet_hibaja(h, nev, i >= 2), vart);
+  }
 }
 
 TEST(Bemenet, FourCompressorsAreKnownByTheBytesTheyBeginWith) {
