@@ -1,13 +1,17 @@
 #pragma once
 // The CSV tests' view of a table read: every row's cells as the file held them, the stored
-// form undone; and random CSV text to read.
+// form undone; random CSV text to read; and rows written as CSV.
 
+#include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "alap/kimenet.h"
 #include "alap/tabla.h"
 #include "csv/cella.h"
+#include "csv/iro.h"
 
 inline std::vector<std::vector<std::string>> cellai(const tabla& t) {
   std::vector<std::vector<std::string>> sorok;
@@ -40,4 +44,29 @@ inline std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) 
     if (g() % 10 == 0) s += "\n";
   }
   return s;
+}
+
+// Rows as CSV, each cell written from its stored form; a cell without a value (a missing
+// one of the plain rules) as `hianyzo`, else as an empty field.
+template <class Sor>
+std::string csvkent(const std::vector<std::string>& oszlopok, const std::vector<Sor>& sorok,
+                    const std::optional<std::string>& hianyzo = std::nullopt) {
+  std::string ki;
+  kimenet k;
+  memoriaba_nyit(k, ki);
+  csv_fejet_ir(k, ',', oszlopok);
+  for (const Sor& sor : sorok) {
+    std::vector<std::string> tarolt;
+    for (const auto& c : sor) {
+      tarolt.emplace_back();
+      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, std::string>) {
+        cellat_tarol(c, tarolt.back());
+      } else if (c || hianyzo) {
+        cellat_tarol(c ? *c : *hianyzo, tarolt.back());
+      }
+    }
+    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+  }
+  kimenet_zar(k);
+  return ki;
 }

@@ -197,30 +197,7 @@ std::string tablafajlkent(const std::vector<veletlen_tabla>& tablak) {
   return s;
 }
 
-// Rows as CSV, each cell written from its stored form; a cell without a value (a missing
-// one of the plain rules) as an empty field.
-template <class Sor>
-std::string csvkent(const lista& oszlopok, const std::vector<Sor>& sorok) {
-  std::string ki;
-  kimenet k;
-  memoriaba_nyit(k, ki);
-  csv_fejet_ir(k, ',', oszlopok);
-  for (const Sor& sor : sorok) {
-    std::vector<std::string> tarolt;
-    for (const auto& c : sor) {
-      tarolt.emplace_back();
-      if constexpr (std::is_same_v<std::decay_t<decltype(c)>, std::string>) {
-        cellat_tarol(c, tarolt.back());
-      } else if (c) {
-        cellat_tarol(*c, tarolt.back());
-      }
-    }
-    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
-  }
-  kimenet_zar(k);
-  return ki;
-}
-
+using ::csvkent;
 std::string csvkent(const veletlen_tabla& t) { return csvkent(t.oszlopok, t.sorok); }
 
 // The result section of a table file run: its columns and rows.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "csv/cella.h"
+#include "csv/cellak.h"
 #include "csv/futtatas.h"
 #include "csv/iro.h"
 #include "referencia.h"
@@ -64,24 +64,6 @@ kulcslista kulcsokat_valaszt(std::mt19937& g, const lista& lanc, const lista& jo
       k.push_back({l, j});
   }
   return k;
-}
-
-std::string csvkent(const lista& oszlopok, const std::vector<hianyos_sor>& sorok,
-                    const std::optional<std::string>& hianyzo) {
-  std::string ki;
-  kimenet k;
-  memoriaba_nyit(k, ki);
-  csv_fejet_ir(k, ',', oszlopok);
-  for (const hianyos_sor& sor : sorok) {
-    std::vector<std::string> tarolt;
-    for (const auto& c : sor) {
-      tarolt.emplace_back();
-      if (c || hianyzo) cellat_tarol(c ? *c : *hianyzo, tarolt.back());
-    }
-    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
-  }
-  kimenet_zar(k);
-  return ki;
 }
 
 TEST(CsvKulcsok, ChosenKeysGiveTheBytesOfThePlainRules) {
