@@ -197,9 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
     const std::size_t h = std::hash<std::string_view>{}(bemenet);
     std::vector<folyo_tabla> folyok;
     for (const tabla& t : bejegyzesek)
-      folyok.push_back(lemezen_segito::folyova(t, 1 + h % 5, (h >> 3) % 2 ? t.sorok.tar->size() : 1 << 30));
+      folyok.push_back(lemezen_segito::folyova(t, 1 + h % 5, t.sorok.tar->size()));
+    // Budgets below the tables' own sizes cut the steps into parts, one above them holds
+    // their right tables whole.
     beallitasok b;
-    b.memoria_keret = std::size_t{1024} << ((h >> 4) % 8);
+    b.memoria_keret = std::size_t{256} << ((h >> 3) % 7);
     b.szalak = (h >> 7) % 2 ? 1 : 4;
     b.lanc_darab_sorai = 1 + (h >> 8) % 5;
     constexpr join_fajta fajtak[] = {join_fajta::belso,  join_fajta::bal,   join_fajta::jobb,

@@ -232,7 +232,8 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   const std::size_t lepesek = p.csv.fajlok.size() - 1, listak = p.csv.kulcsok.size();
   if (listak > 1 && listak != lepesek) {
     // Where there is one step, one list is both counts.
-    const std::string szabad = lepesek > 1 ? "1 vagy " + std::to_string(lepesek) : "1";
+    const std::string szabad =
+        lepesek > 1 ? std::string("1 vagy ").append(std::to_string(lepesek)) : std::string(1, '1');
     return "Kulcslistabol (-j, --on) " + szabad + " kell a(z) " +
            std::to_string(p.csv.fajlok.size()) + " fajlhoz, nem " + std::to_string(listak) + "!";
   }

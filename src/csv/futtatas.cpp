@@ -117,6 +117,18 @@ hibauzenet bemeneteket_meretez(const csv_bemenetek& be, const beallitasok& b,
 
 // The run within its memory: each file's header read first, then the files a piece at a time
 // (a text read ahead in one piece).
+// The first fault of the files `tablak` read whole, in order, a path once. The run in memory
+// reads every file before anything else can fail, so where a run within its budget fails, a
+// fault of a file, and of the first such file, is what it tells, as the run in memory would;
+// a failed run can afford the reading.
+hibauzenet elso_hibaja(const std::vector<folyo_tabla>& tablak) {
+  std::unordered_set<std::string_view, szoveg_hash> olvasva;
+  for (const folyo_tabla& t : tablak)
+    if (olvasva.insert(t.nev).second)
+      if (hibauzenet h = t.olvas(std::size_t{1} << 20, [](const tabla&) { return true; })) return h;
+  return {};
+}
+
 // The result's writer: the output's delimiter, and the text of a missing cell.
 csv_iro eredmeny_iroja(const csv_bemenetek& be, const kimenet_cel& cel, const beallitasok& b) {
   csv_iro iro{kimeneti_hatarolo(be, cel.utvonal), b.csv_sor_puffere, std::nullopt};
@@ -159,7 +171,7 @@ hibauzenet lemezen_futtat(const csv_bemenetek& be,
           fej.oszlopok = t.oszlopok;
           return false;
         }))
-      return h;
+      return elso_hibaja(tablak).value_or(std::move(*h));
     folyo_tabla& t = tablak.emplace_back();
     t.nev = ut;
     t.oszlopok = fej.oszlopok;
@@ -170,9 +182,11 @@ hibauzenet lemezen_futtat(const csv_bemenetek& be,
   if (figy != nullptr) csv_fejleceket_figyel(fejek, be.hatarolo, *figy, be.kulcsok.empty());
   std::vector<std::vector<std::string>> oszlopok;
   for (const folyo_tabla& t : tablak) oszlopok.push_back(t.oszlopok);
-  if (hibauzenet h = kulcsokra_nevez(be, oszlopok)) return h;
+  if (hibauzenet h = kulcsokra_nevez(be, oszlopok)) return elso_hibaja(tablak).value_or(std::move(*h));
   for (std::size_t i = 0; i < tablak.size(); ++i) tablak[i].oszlopok = std::move(oszlopok[i]);
-  return lemezen_osszekapcsol_es_ir(tablak, cel, eredmeny_iroja(be, cel, b), b, figy);
+  hibauzenet h = lemezen_osszekapcsol_es_ir(tablak, cel, eredmeny_iroja(be, cel, b), b, figy);
+  if (h) return elso_hibaja(tablak).value_or(std::move(*h));
+  return {};
 }
 
 }  // namespace

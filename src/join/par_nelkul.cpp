@@ -56,18 +56,16 @@ void par_nelkulit_figyel(const lanc& bal, const tabla& jobb, const join_terv& te
   figy.push_back(par_nelkuli_uzenet(jobb.nev, kulcsok));
 }
 
-// The chain is given up where it grows past a few times the entries' rows, or long enough to
-// be made a table.
+// The chain is given up where it grows past a few times the entries' rows and a million rows,
+// or long enough to be made a table.
 void szukitve_par_nelkulit_figyel(const std::vector<const tabla*>& bejegyzesek,
                                   const beallitasok& b, figyelmeztetesek& figy) {
   std::size_t osszes = 0;
-  for (const tabla* t : bejegyzesek) {
-    if (sorok_szama(t->sorok) == 0) return;
-    osszes += sorok_szama(t->sorok);
-  }
+  for (const tabla* t : bejegyzesek) osszes += sorok_szama(t->sorok);
   lanc bal = lanc_tablabol(*bejegyzesek[0]);
   join_terv terv;
-  for (std::size_t i = 1; i < bejegyzesek.size() && i < 8 && bal.sorok <= 4 * osszes; ++i) {
+  const std::size_t korlat = std::max(4 * osszes, std::size_t{1} << 20);
+  for (std::size_t i = 1; i < bejegyzesek.size() && i < 8 && bal.sorok <= korlat; ++i) {
     const tabla& jobb = *bejegyzesek[i];
     if (join_elokeszit(bal, jobb, terv, b, true, {})) return;
     if (par_nelkuli_lepes(bal, jobb, terv, b)) return par_nelkulit_figyel(bal, jobb, terv, figy);

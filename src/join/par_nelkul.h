@@ -29,8 +29,8 @@ void par_nelkulit_figyel(const lanc& bal, const tabla& jobb, const join_terv& te
                          figyelmeztetesek& figy);
 
 /// The same for an inner chain of `bejegyzesek` whose reduction left its steps rows that
-/// pair nothing, though every entry has rows: the reduction drops rows for later steps, so
-/// the step that pairs nothing is found by growing the chain again without it, and is not
-/// told where that grows large.
+/// pair nothing, or none at all: the reduction drops rows for later steps, so the step that
+/// pairs nothing is found by growing the chain again without it, and is not told where that
+/// grows large.
 void szukitve_par_nelkulit_figyel(const std::vector<const tabla*>& bejegyzesek,
                                   const beallitasok& b, figyelmeztetesek& figy);

@@ -4,6 +4,7 @@
 // at a time.
 #include "tablafajl/folyam.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,10 +46,17 @@ bool olvas_innen(int fd, std::uint64_t hol, std::size_t n, std::string& s) {
 // ends; false when a read fails.
 template <class F>
 bool vegig_olvas(int fd, std::uint64_t hol, F&& f) {
+  // What is left of a small file is read in a piece of its size, not in a MiB made for it.
+  std::size_t darab = std::size_t{1} << 20;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto meret = static_cast<std::uint64_t>(st.st_size);
+    darab = static_cast<std::size_t>(std::min<std::uint64_t>(meret - std::min(hol, meret) + 1, darab));
+  }
   std::string s;
   for (;;) {
     s.clear();
-    if (!olvas_innen(fd, hol, std::size_t{1} << 20, s)) return false;
+    if (!olvas_innen(fd, hol, darab, s)) return false;
     if (s.empty() || !f(std::string_view(s))) return true;
     hol += s.size();
   }

@@ -93,7 +93,7 @@ TEST(CsvKulcsok, ChosenKeysGiveTheBytesOfThePlainRules) {
           sor.push_back(ertekek[g() % (g() % 2 ? 2 : ertekek.size())]);
         t.sorok.push_back(sor);
       }
-      be.fajlok.push_back(m / ("t" + std::to_string(i) + ".csv"));
+      be.fajlok.push_back(m / std::string(1, 't').append(std::to_string(i)).append(".csv"));
       segito::kiir(be.fajlok.back(), csvkent(t.oszlopok, t.sorok, std::nullopt));
     }
     if (egy_lista) be.kulcsok.push_back({{"k", "k"}});
