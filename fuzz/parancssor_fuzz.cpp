@@ -5,22 +5,29 @@
 // is 0, and only warnings beside it; an output that is there exactly when the run succeeded,
 // and nothing else left in the folder; and the same status, message, warnings and bytes on one
 // thread, on four, and within a budget of a few KiB that spills (the warnings there only of a
-// run that succeeds).
+// run that succeeds); and a CSV run that succeeds gives the bytes of the plain rules of
+// tests/referencia.h, keys chosen or not.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "csv/cellak.h"
+#include "csv/olvaso.h"
 #include "ellenorzes.h"
 #include "futtatas.h"
+#include "referencia.h"
 
 namespace {
 
@@ -96,6 +103,44 @@ void ellenoriz_kimenetelt(const kimenetel& e, std::size_t bemenetek) {
   ellenoriz(fajlok == bemenetek);
 }
 
+// A CSV file as the plain rules see it: its cells, the stored form undone.
+hianyos_tabla tablaja(std::string_view szoveg, char d) {
+  tabla t;
+  ellenoriz(!csv_szovegbol_beolvas(std::string(szoveg), d, "f", t, beallitasok{}));
+  return hianyosan(egyszeru_tabla{t.oszlopok, cellai(t)});
+}
+
+// KEYS of --on as pairs of names, as the command line cuts them.
+std::vector<std::pair<std::string, std::string>> kulcsai(std::string_view s) {
+  std::vector<std::pair<std::string, std::string>> ki;
+  for (bool tovabb = true; tovabb;) {
+    const std::size_t v = s.find(',');
+    tovabb = v != std::string_view::npos;
+    const std::string_view spec = s.substr(0, v);
+    if (tovabb) s.remove_prefix(v + 1);
+    const std::size_t e = spec.find('=');
+    ki.emplace_back(spec.substr(0, e), e == std::string_view::npos ? spec : spec.substr(e + 1));
+  }
+  return ki;
+}
+
+// The bytes of a CSV run that succeeded, by the plain rules folded along the chain; none
+// where the chain would grow too large for the nested scans.
+std::optional<std::string> szabaly_szerint(const std::vector<std::string_view>& fajlok,
+                                           const std::optional<std::string_view>& kulcsok,
+                                           join_fajta fajta, bool nev_szerint,
+                                           const std::optional<std::string>& hianyzo, char d) {
+  hianyos_tabla e = tablaja(fajlok[0], d);
+  for (std::size_t i = 1; i < fajlok.size(); ++i) {
+    const hianyos_tabla jobb = tablaja(fajlok[i], d);
+    if (e.sorok.size() * std::max<std::size_t>(1, jobb.sorok.size()) > 20000) return std::nullopt;
+    e = kulcsok ? referencia_kulcsokkal(e, jobb, kulcsai(*kulcsok), i + 1, fajta)
+                : referencia_fajtaval(e, jobb, fajta);
+  }
+  if (nev_szerint) referencia_rendez(e);
+  return csvkent(e.oszlopok, e.sorok, hianyzo, d);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -145,12 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
   }
   args.push_back("--csv");
   static const char* const fajtak[] = {"", "--left", "--right", "--full", "--semi", "--anti", "", ""};
+  static constexpr join_fajta fajtai[] = {join_fajta::belso,  join_fajta::bal,   join_fajta::jobb,
+                                          join_fajta::teljes, join_fajta::felig, join_fajta::anti,
+                                          join_fajta::belso,  join_fajta::belso};
   if (*fajtak[a & 7] != '\0') args.push_back(fajtak[a & 7]);
   if ((a & 0x08) != 0) args.push_back("--input-order");
   if ((a & 0x10) != 0) args.insert(args.end(), {"-e", "NA"});
   static const char* const hatarolok[] = {"", ";", "\\t", ""};
+  static constexpr char hatarolo[] = {',', ';', '\t', ','};
   if (*hatarolok[b & 3] != '\0') args.insert(args.end(), {"-d", hatarolok[b & 3]});
   const std::size_t fajl_db = reszek.size() < 3 ? 2 : std::min<std::size_t>(reszek.size() - 1, 4);
+  std::vector<std::string_view> fajlok;  // each entry's bytes
   if ((a & 0x20) != 0) {
     // One list for every step, or the same once per step.
     for (std::size_t i = 0; i < ((b & 4) != 0 ? fajl_db - 1 : 1); ++i)
@@ -164,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
       ++bemenetek;
     }
     // A path named twice is a table joined with itself; one never written is a wrong path.
-    args.push_back((b & 8) != 0 && i + 1 == fajl_db && i > 0 ? mappa + "/f0.csv" : ut);
+    const bool ketszer = (b & 8) != 0 && i + 1 == fajl_db && i > 0;
+    args.push_back(ketszer ? mappa + "/f0.csv" : ut);
+    if (const std::size_t hol = ketszer ? 1 : i + 1; hol < reszek.size()) fajlok.push_back(reszek[hol]);
   }
   std::vector<std::string> egy = args, negy = args, keretben = args;
   egy.insert(egy.begin() + 1, "--parallel=1");
@@ -183,5 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* adat, std::size_t mere
                  e.figyelmeztetesek.c_str(), e.kimenet.size(), k.kod, k.uzenet.c_str(),
                  k.figyelmeztetesek.c_str(), k.kimenet.size());
   ellenoriz(k == e);
+  // A run that succeeded gives the bytes of the plain rules.
+  if (e.kod == 0) {
+    const std::optional<std::string> vart = szabaly_szerint(
+        fajlok, (a & 0x20) != 0 ? std::optional<std::string_view>(reszek[0]) : std::nullopt,
+        fajtai[a & 7], (a & 0x08) == 0,
+        (a & 0x10) != 0 ? std::optional<std::string>("NA") : std::nullopt, hatarolo[b & 3]);
+    ellenoriz(!vart || *vart == e.kimenet);
+  }
   return 0;
 }

@@ -232,6 +232,39 @@ inline hianyos_tabla referencia_fajtaval(const hianyos_tabla& bal, const hianyos
   return referencia_parokkal(bal, jobb, parok, nevei, fajta);
 }
 
+/// One step of a join of kind `fajta` on keys chosen as (chain column, right column) names:
+/// each pair's first columns of its names paired; the right's other columns named as they
+/// are, or NAME_N where the chain holds the name (N = `hely`, the right table's place from 1),
+/// with _N again while taken by the chain, by the right table or by a name given before.
+inline hianyos_tabla referencia_kulcsokkal(
+    const hianyos_tabla& bal, const hianyos_tabla& jobb,
+    const std::vector<std::pair<std::string, std::string>>& kulcsok, std::size_t hely,
+    join_fajta fajta) {
+  const auto helye = [](const std::vector<std::string>& nevek, const std::string& n) {
+    return static_cast<std::size_t>(std::find(nevek.begin(), nevek.end(), n) - nevek.begin());
+  };
+  const auto benne = [](const std::vector<std::string>& nevek, const std::string& n) {
+    return std::find(nevek.begin(), nevek.end(), n) != nevek.end();
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> parok;
+  for (const auto& [l, j] : kulcsok) parok.emplace_back(helye(bal.oszlopok, l), helye(jobb.oszlopok, j));
+  std::vector<std::string> foglalt = bal.oszlopok, nevei;
+  foglalt.insert(foglalt.end(), jobb.oszlopok.begin(), jobb.oszlopok.end());
+  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
+    if (std::any_of(parok.begin(), parok.end(), [&](const auto& p) { return p.second == j; }))
+      continue;
+    std::string nev = jobb.oszlopok[j];
+    if (benne(bal.oszlopok, nev)) {
+      do {
+        nev.append(1, '_').append(std::to_string(hely));
+      } while (benne(foglalt, nev));
+      foglalt.push_back(nev);
+    }
+    nevei.push_back(nev);
+  }
+  return referencia_parokkal(bal, jobb, parok, nevei, fajta);
+}
+
 /// A small random table whose columns come from a tiny set of names, so that shared, repeated
 /// and case-different names all occur: fewer than `oszlopok` columns and `sorok` rows, one
 /// row in `elteres` (none when 0) up to `szoras` cells shorter or longer than the header.

@@ -50,11 +50,11 @@ inline std::string veletlen_csv(std::mt19937& g, std::size_t sorok, bool kobor) 
 // one of the plain rules) as `hianyzo`, else as an empty field.
 template <class Sor>
 std::string csvkent(const std::vector<std::string>& oszlopok, const std::vector<Sor>& sorok,
-                    const std::optional<std::string>& hianyzo = std::nullopt) {
+                    const std::optional<std::string>& hianyzo = std::nullopt, char d = ',') {
   std::string ki;
   kimenet k;
   memoriaba_nyit(k, ki);
-  csv_fejet_ir(k, ',', oszlopok);
+  csv_fejet_ir(k, d, oszlopok);
   for (const Sor& sor : sorok) {
     std::vector<std::string> tarolt;
     for (const auto& c : sor) {
@@ -65,7 +65,7 @@ std::string csvkent(const std::vector<std::string>& oszlopok, const std::vector<
         cellat_tarol(c ? *c : *hianyzo, tarolt.back());
       }
     }
-    csv_sort_ir(k, ',', {tarolt.begin(), tarolt.end()});
+    csv_sort_ir(k, d, {tarolt.begin(), tarolt.end()});
   }
   kimenet_zar(k);
   return ki;

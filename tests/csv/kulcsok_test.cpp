@@ -25,34 +25,6 @@ bool benne(const lista& nevek, const std::string& n) {
   return std::find(nevek.begin(), nevek.end(), n) != nevek.end();
 }
 
-std::size_t helye(const lista& nevek, const std::string& n) {
-  return static_cast<std::size_t>(std::find(nevek.begin(), nevek.end(), n) - nevek.begin());
-}
-
-// A step by the rules: each spec's first columns of its names paired, the right's other
-// columns named as they are, or NAME_N where the chain holds the name, _N again while taken.
-hianyos_tabla lepes(const hianyos_tabla& bal, const hianyos_tabla& jobb, const kulcslista& kulcsok,
-                    std::size_t hely, join_fajta fajta) {
-  std::vector<std::pair<std::size_t, std::size_t>> parok;
-  for (const kulcspar& k : kulcsok)
-    parok.emplace_back(helye(bal.oszlopok, k.lanc), helye(jobb.oszlopok, k.jobb));
-  lista foglalt = bal.oszlopok, nevei;
-  foglalt.insert(foglalt.end(), jobb.oszlopok.begin(), jobb.oszlopok.end());
-  for (std::size_t j = 0; j < jobb.oszlopok.size(); ++j) {
-    if (std::any_of(parok.begin(), parok.end(), [&](const auto& p) { return p.second == j; }))
-      continue;
-    std::string nev = jobb.oszlopok[j];
-    if (benne(bal.oszlopok, nev)) {
-      do {
-        nev.append(1, '_').append(std::to_string(hely));
-      } while (benne(foglalt, nev));
-      foglalt.push_back(nev);
-    }
-    nevei.push_back(nev);
-  }
-  return referencia_parokkal(bal, jobb, parok, nevei, fajta);
-}
-
 // A spec or two for a step of the chain `lanc` with a right table `jobb`: NAME where both hold
 // a name, CHAIN=RIGHT otherwise, no name twice on a side.
 kulcslista kulcsokat_valaszt(std::mt19937& g, const lista& lanc, const lista& jobb) {
@@ -101,7 +73,9 @@ TEST(CsvKulcsok, ChosenKeysGiveTheBytesOfThePlainRules) {
     for (std::size_t i = 1; i < tablak.size(); ++i) {
       if (!egy_lista) be.kulcsok.push_back(kulcsokat_valaszt(g, e.oszlopok, tablak[i].oszlopok));
       const std::size_t elotte = e.oszlopok.size();
-      e = lepes(e, tablak[i], be.kulcsok[egy_lista ? 0 : i - 1], i + 1, be.fajta);
+      std::vector<std::pair<std::string, std::string>> kulcsok;
+      for (const kulcspar& k : be.kulcsok[egy_lista ? 0 : i - 1]) kulcsok.emplace_back(k.lanc, k.jobb);
+      e = referencia_kulcsokkal(e, tablak[i], kulcsok, i + 1, be.fajta);
       for (std::size_t c = elotte; c < e.oszlopok.size(); ++c)
         atnevezve += !benne(tablak[i].oszlopok, e.oszlopok[c]);
     }
