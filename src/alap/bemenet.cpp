@@ -37,8 +37,11 @@ bemenet_hiba folyambol_olvas(bemeneti_folyam& f, std::string& szoveg, std::size_
   const std::size_t cel = szoveg.size() + n;
   while (szoveg.size() < cel && !f.vege) {
     const std::size_t volt = szoveg.size();
-    // Room for what is read grows with it: a bound far beyond a short input costs nothing.
-    const std::size_t blokk = std::min(cel - volt, std::max(volt, std::size_t{1} << 20));
+    // Room for what is read grows with it: a bound far beyond a short input costs nothing, and
+    // a small file is not given a MiB to fill.
+    std::size_t blokk = std::min(cel - volt, std::max(volt, std::size_t{1} << 20));
+    if (f.szabalyos)
+      blokk = std::min<std::uint64_t>(blokk, std::max<std::uint64_t>(f.meret + 1, std::uint64_t{64} << 10));
     szoveg.resize(volt + blokk);
     const ssize_t k = ::read(f.fd, szoveg.data() + volt, blokk);
     szoveg.resize(volt + static_cast<std::size_t>(std::max<ssize_t>(k, 0)));

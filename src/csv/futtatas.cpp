@@ -125,7 +125,7 @@ hibauzenet elso_hibaja(const std::vector<folyo_tabla>& tablak) {
   std::unordered_set<std::string_view, szoveg_hash> olvasva;
   for (const folyo_tabla& t : tablak)
     if (olvasva.insert(t.nev).second)
-      if (hibauzenet h = t.olvas(std::size_t{1} << 20, [](const tabla&) { return true; })) return h;
+      if (hibauzenet h = t.olvas(std::size_t{64} << 10, [](const tabla&) { return true; })) return h;
   return {};
 }
 
