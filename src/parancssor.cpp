@@ -240,6 +240,23 @@ hibauzenet csv_parancsot_olvas(int argc, const char* const* argv, parancs& p) {
   return {};
 }
 
+// An argument that the CSV form takes as one of its options, on a command line that is not
+// the CSV form's; none if no argument is.
+std::optional<std::string_view> csv_kapcsoloja(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") return std::nullopt;
+    if (a.starts_with("--")) {
+      for (const option& o : hosszu_kapcsolok)
+        if (o.name != nullptr && kapcsolo_neve(a).substr(2) == o.name) return a;
+    } else if (a.size() >= 2 && a[0] == '-' && a[1] != ':' &&
+               std::string_view(rovid_kapcsolok).find(a[1]) != std::string_view::npos) {
+      return a;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 parancs parancssort_olvas(int argc, const char* const* argv) {
@@ -271,6 +288,10 @@ parancs parancssort_olvas(int argc, const char* const* argv) {
     p.fajta = parancs_fajta::csv;
     return p;
   }
+  // An option of the CSV form without `--csv` in front: most likely the form was meant.
+  if (argc != 3)
+    if (const std::optional<std::string_view> k = csv_kapcsoloja(argc, argv))
+      return hibas("A(z) \"" + kiirhato(*k) + "\" kapcsolo csak a --csv alakban ervenyes!");
   if (argc != 3) return hibas(hianyzo_parameter);
   p.fajta = parancs_fajta::tablafajl;
   p.bemenet = argv[1];

@@ -120,6 +120,13 @@ TEST(Parancssor, WrongCallsGiveTheirMessage) {
        "Egyszerre csak egy join fajta adhato meg: \"--full\" es \"--anti\"!"},
       {{"--csv", "--left=1", "a.csv"}, "Ismeretlen kapcsolo: \"--left=1\"!"},
       {{"--csv", "--lef", "a.csv"}, "Ismeretlen kapcsolo: \"--lef\"!"},
+      // An option of the CSV form where `--csv` is missing: the form was probably meant.
+      {{"--left", "in.txt", "out.txt"}, "A(z) \"--left\" kapcsolo csak a --csv alakban ervenyes!"},
+      {{"a.csv", "b.csv", "--on=id"},
+       "A(z) \"--on=id\" kapcsolo csak a --csv alakban ervenyes!"},
+      {{"-oki.csv", "a.csv", "b.csv"}, "A(z) \"-oki.csv\" kapcsolo csak a --csv alakban ervenyes!"},
+      {{"a.csv", "--", "--left", "b.csv"}, "Hianyzo parameter!"},
+      {{"a.csv", "-x", "b.csv"}, "Hianyzo parameter!"},
       {{"--csv", "--outer", "a.csv"}, "Ismeretlen kapcsolo: \"--outer\"!"},
   };
   for (const auto& [argumentumok, uzenet] : esetek) {
