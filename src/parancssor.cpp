@@ -83,7 +83,7 @@ std::optional<join_fajta> fajta_kodja(int kod) {
   }
 }
 
-// KEYS of -j: specs NAME or CHAIN=RIGHT separated by commas, none empty, no column named twice
+// KEYS of -j: keys NAME or CHAIN=RIGHT separated by commas, none empty, no column named twice
 // on either side.
 hibauzenet kulcslistat_olvas(std::string_view ertek, kulcslista& ki) {
   const std::string hibas = "Hibas kulcslista: \"" + kiirhato(ertek) + "\"!";
@@ -91,11 +91,11 @@ hibauzenet kulcslistat_olvas(std::string_view ertek, kulcslista& ki) {
   for (bool tovabb = true; tovabb;) {
     const std::size_t vesszo = maradek.find(',');
     tovabb = vesszo != std::string_view::npos;
-    const std::string_view spec = maradek.substr(0, vesszo);
+    const std::string_view kulcs = maradek.substr(0, vesszo);
     if (tovabb) maradek.remove_prefix(vesszo + 1);
-    const std::size_t egyenlo = spec.find('=');
-    const std::string_view lanc = spec.substr(0, egyenlo);
-    const std::string_view jobb = egyenlo == std::string_view::npos ? lanc : spec.substr(egyenlo + 1);
+    const std::size_t egyenlo = kulcs.find('=');
+    const std::string_view lanc = kulcs.substr(0, egyenlo);
+    const std::string_view jobb = egyenlo == std::string_view::npos ? lanc : kulcs.substr(egyenlo + 1);
     if (lanc.empty() || jobb.empty()) return hibas;
     for (const kulcspar& k : ki)
       if (k.lanc == lanc || k.jobb == jobb)

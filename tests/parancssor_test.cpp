@@ -256,7 +256,7 @@ TEST(Parancssor, ReadsChosenKeysAndTheOtherSwitchesOfTheResult) {
        false,
        std::nullopt,
        std::nullopt},
-      // A spec is cut at its first "=", and nothing of a name is stripped.
+      // A key is cut at its first "=", and nothing of a name is stripped.
       {{"--csv", "--on", "x=y=z, w", "a.csv", "b.csv"},
        {{{"x", "y=z"}, {" w", " w"}}},
        false,

@@ -25,7 +25,7 @@ bool benne(const lista& nevek, const std::string& n) {
   return std::find(nevek.begin(), nevek.end(), n) != nevek.end();
 }
 
-// A spec or two for a step of the chain `lanc` with a right table `jobb`: NAME where both hold
+// A key or two for a step of the chain `lanc` with a right table `jobb`: NAME where both hold
 // a name, CHAIN=RIGHT otherwise, no name twice on a side.
 kulcslista kulcsokat_valaszt(std::mt19937& g, const lista& lanc, const lista& jobb) {
   kulcslista k;
