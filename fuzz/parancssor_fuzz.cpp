@@ -27,6 +27,7 @@
 #include "csv/olvaso.h"
 #include "ellenorzes.h"
 #include "futtatas.h"
+#include "parancssor.h"
 #include "referencia.h"
 
 namespace {
@@ -110,17 +111,14 @@ hianyos_tabla tablaja(std::string_view szoveg, char d) {
   return hianyosan(egyszeru_tabla{t.oszlopok, cellai(t)});
 }
 
-// KEYS of --on as pairs of names, as the command line cuts them.
+// KEYS of --on as pairs of names, cut by the command line's own reader (tested on its own).
 std::vector<std::pair<std::string, std::string>> kulcsai(std::string_view s) {
+  const std::string ertek(s);
+  const char* const argv[] = {"tablajoin", "--csv", "--on", ertek.c_str(), "a", "b", nullptr};
+  const parancs p = parancssort_olvas(6, argv);
+  ellenoriz(p.fajta == parancs_fajta::csv && p.csv.kulcsok.size() == 1);
   std::vector<std::pair<std::string, std::string>> ki;
-  for (bool tovabb = true; tovabb;) {
-    const std::size_t v = s.find(',');
-    tovabb = v != std::string_view::npos;
-    const std::string_view spec = s.substr(0, v);
-    if (tovabb) s.remove_prefix(v + 1);
-    const std::size_t e = spec.find('=');
-    ki.emplace_back(spec.substr(0, e), e == std::string_view::npos ? spec : spec.substr(e + 1));
-  }
+  for (const kulcspar& k : p.csv.kulcsok[0]) ki.emplace_back(k.lanc, k.jobb);
   return ki;
 }
 
